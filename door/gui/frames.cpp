@@ -1,0 +1,15 @@
+#include "frames.h"
+
+#include "gui/frame_text.h"
+#include "shell/host_commands.h"
+
+void SendFrame(HWND node, const char *type, const char *payload) {
+  char frame[FRAME_TEXT_WIDTH];
+  ComposeFrame(frame, type, payload);
+  HostCommand(node, HC_SEND_FRAME, frame);
+}
+
+void SendListing(HWND node, const char *path) {
+  SendClientFile(node, path);
+  SendFrame(node, "1200205", path);
+}

@@ -1,0 +1,56 @@
+// The per-caller record, the table of seven of them, and the door-wide state.
+#pragma once
+#include "field_widths.h"
+
+enum SessionWidth {
+  SESSION_SLOTS = 7,
+  SERVER_NAME_WIDTH = 50,
+  DIRECTORY_WIDTH = 50,
+  REMOTE_NAME_WIDTH = 50,
+  LOCAL_NAME_WIDTH = 14,
+  LOCAL_PATH_WIDTH = 100,
+  LINE_BUFFER_WIDTH = 4096,
+  LOOKUP_BUFFER_LENGTH = 1024,  // part of lineBuffer offered to the host-name lookup
+  MESSAGE_TEXT_WIDTH = 100,
+  // The listing capture path: Folder (up to 100) and the expanded listing file
+  // name. It does not fit remoteName, so it has a field of its own.
+  LISTING_PATH_WIDTH = 128,
+};
+
+struct Session {
+  WindowField nodeWindow;  // 0 = slot free
+  FlagField textMode;
+  FlagField aborted;
+  char serverName[SERVER_NAME_WIDTH];
+  char directory[DIRECTORY_WIDTH];
+  SocketField controlSocket;
+  WindowField socketWindow;
+  ByteCount bytesReceived;
+  FileField localFile;
+  SocketField dataSocket;
+  char remoteName[REMOTE_NAME_WIDTH];
+  char localName[LOCAL_NAME_WIDTH];
+  char localPath[LOCAL_PATH_WIDTH];
+  u_short port;  // network byte order
+  LookupField lookupHandle;
+  struct sockaddr_in serverAddress;
+  StateField state;
+  char lineBuffer[LINE_BUFFER_WIDTH];
+  CountField lineLength;
+  // Added after the described fields: where the listing capture path is held, and
+  // whether the current operation has made its file yet, so that a failure before
+  // a file is named never shows, offers or deletes an earlier operation's file.
+  char listingPath[LISTING_PATH_WIDTH];
+  FlagField fileMade;
+  // Whether this visit started WinSock: only a visit that did may clean it up.
+  FlagField winsockStarted;
+};
+
+extern HINSTANCE doorModule;
+extern Session sessionTable[SESSION_SLOTS];
+extern char messageText[MESSAGE_TEXT_WIDTH];
+
+// Slot index 0 to 6, or -1 when the table is full.
+int FindOrClaimSession(HWND nodeWindow);
+// Slot index 0 to 6, or -1.
+int FindSessionBySocketWindow(HWND socketWindow);

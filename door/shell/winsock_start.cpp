@@ -1,0 +1,25 @@
+#include "winsock_start.h"
+
+#include "ftp/socket_api.h"
+#include "ftp/socket_error_name.h"
+#include "shell/fixed_text.h"
+#include "shell/session.h"
+
+bool StartWinSock() {
+  WSADATA data;
+  if (socketApi.WSAStartup(MAKEWORD(1, 1), &data) != 0) {
+    CopyText(messageText, "Could not initialise Windows Socket DLL");
+    return false;
+  }
+  return true;
+}
+
+bool StopWinSock() {
+  if (socketApi.WSAIsBlocking()) socketApi.WSACancelBlockingCall();
+  if (socketApi.WSACleanup() == SOCKET_ERROR) {
+    FormatText(messageText, sizeof messageText, "WSACleanup() caused error %s",
+               SocketErrorName(socketApi.WSAGetLastError()));
+    return false;
+  }
+  return true;
+}

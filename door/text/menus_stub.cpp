@@ -1,0 +1,4 @@
+#include "text/text_menus.h"
+
+bool ServerMenu(Session &session) { return false; }
+void BrowseWaitLoop(Session &session) {}

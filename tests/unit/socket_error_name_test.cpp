@@ -1,0 +1,38 @@
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include <string>
+
+#include "ftp/socket_error_name.h"
+
+TEST(SocketErrorName, NamedCodes) {
+  struct Case { int code; const char *name; };
+  const Case cases[] = {
+      {10004, "INTR"},       {10013, "ACCES"},         {10035, "WOULDBLOCK"},
+      {10038, "NOTSOCK"},    {10054, "CONNRESET"},     {10057, "NOTCONN"},
+      {10061, "CONNREFUSED"}, {10071, "REMOTE"},       {10091, "SYSNOTREADY"},
+      {10093, "NOTINITIALISED"}, {10094, "DISCON"},    {10101, "DISCON"},
+      {10103, "CANCELLED"},  {10106, "PROVIDERFAILEDINIT"}, {10108, "SERVICE_NOT_FOUND"},
+      {10111, "CANCELLED"},  {10112, "REFUSED"},       {11000, "0"},
+      {11001, "HOST_NOT_FOUND"}, {11002, "TRY_AGAIN"}, {11003, "NO_RECOVERY"},
+      {11004, "NO_DATA"},
+  };
+  for (const Case &c : cases) EXPECT_STREQ(SocketErrorName(c.code), c.name) << c.code;
+}
+
+TEST(SocketErrorName, UnnamedCodesInRangeAreTheirNumber) {
+  const int unnamed[] = {10001, 10002, 10003, 10005, 10010, 10023, 10025, 10034,
+                         10072, 10090, 10095, 10100};
+  for (int code : unnamed)
+    EXPECT_EQ(std::string(SocketErrorName(code)), std::to_string(code - 10000)) << code;
+}
+
+TEST(SocketErrorName, EveryEntryFitsAndOutsideIsEmpty) {
+  for (int code = 10001; code <= 10112; code++) {
+    size_t length = strlen(SocketErrorName(code));
+    EXPECT_GT(length, 0u) << code;
+    EXPECT_LT(length, (size_t)SOCKET_ERROR_NAME_WIDTH) << code;
+  }
+  const int outside[] = {0, -1, 10000, 10113, 10999, 11005, 12345};
+  for (int code : outside) EXPECT_STREQ(SocketErrorName(code), "") << code;
+}
