@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-#include "ftp/connection.h"
+#include "ftp/ftp_engine.h"
 #include "shell/banner.h"
 #include "shell/door_config.h"
 #include "shell/fixed_text.h"

@@ -44,6 +44,8 @@ struct Session {
   FlagField fileMade;
   // Whether this visit started WinSock: only a visit that did may clean it up.
   FlagField winsockStarted;
+  // Set once "TYPE A" has been sent in place of a refused "TYPE A N".
+  FlagField plainTypeSent;
 };
 
 extern HINSTANCE doorModule;

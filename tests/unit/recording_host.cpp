@@ -64,6 +64,7 @@ void RecordingHost::Handle(int code, char *data, LPARAM raw, bool posted) {
   else if (data && SendsText(code))
     command.text = data;
   commands.push_back(command);
+  if (onCommand) onCommand(command);
 
   auto answer = [&](const std::string &text, size_t width) {
     snprintf(data, width, "%s", text.c_str());

@@ -32,6 +32,8 @@ class RecordingHost {
   // What the host's placeholders expand to.
   std::string firstName = "Ada", lastName = "Lovelace", displayCode = "\x1b[0m";
 
+  // Called for every command as it arrives, before it is answered.
+  std::function<void(const RecordedCommand &)> onCommand;
   // Called at every Yield, after the pending messages were dispatched.
   std::function<void()> onYield;
   // After this many yields CallerGone answers yes, so a door that waits for ever

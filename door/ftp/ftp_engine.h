@@ -1,0 +1,22 @@
+// The door's FTP client: what the menus and the frame handling call. Each call
+// starts its first step and returns; the outcome shows in the session's state.
+#pragma once
+#include "shell/session.h"
+
+// Begins a connection to serverName (host or dotted address, optionally ":port").
+// In text mode the call goes on into the browse loop and returns when the caller
+// has left that server.
+void StartConnection(Session &session);
+// Lists the current directory (PWD, then TYPE, PASV and LIST).
+void SendPwd(Session &session);
+void SendCwd(Session &session, const char *directory);
+void SendCdup(Session &session);
+// The caller has put the remote name into remoteName; download or Show transfer.
+void StartFileTransfer(Session &session, bool download);
+
+// Whether the current listing or transfer made the file at path and it is still
+// there: a sequence that failed before naming its file leaves the previous
+// operation's name in the session, and that file must not be shown, sent or lost.
+bool CurrentFileExists(const Session &session, const char *path);
+// Deletes the current operation's file, if it made one.
+void DeleteCurrentFile(Session &session, const char *path);

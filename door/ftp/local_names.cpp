@@ -1,0 +1,99 @@
+#include "local_names.h"
+
+#include <string.h>
+
+#include "shell/fixed_text.h"
+
+namespace {
+
+char SafeCharacter(char c) {
+  if ((unsigned char)c < 32 || c == ' ' || strchr("\\:*?\"<>|", c)) return '_';
+  return c;
+}
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? (char)(c - 'a' + 'A') : c; }
+
+bool IsDeviceName(const char *base, size_t length) {
+  static const char *const DEVICES[] = {"CON", "PRN", "AUX", "NUL"};
+  char upper[5] = "";
+  if (length < 3 || length > 4) return false;
+  for (size_t i = 0; i < length; i++) upper[i] = Upper(base[i]);
+  upper[length] = '\0';
+  for (const char *device : DEVICES)
+    if (strcmp(upper, device) == 0) return true;
+  return length == 4 && (strncmp(upper, "COM", 3) == 0 || strncmp(upper, "LPT", 3) == 0) &&
+         upper[3] >= '1' && upper[3] <= '9';
+}
+
+bool BuildPath(const char *folder, const char *name, char *path, int width) {
+  return CopyText(path, (size_t)width, folder) && AppendText(path, (size_t)width, name);
+}
+
+}  // namespace
+
+void MakeShortName(const char *remoteName, char (&shortName)[SHORT_NAME_WIDTH]) {
+  const char *name = strrchr(remoteName, '/');
+  name = name ? name + 1 : remoteName;
+  while (*name == '.') name++;
+
+  char base[9];
+  size_t baseLength = 0;
+  while (name[baseLength] != '\0' && name[baseLength] != '.' && baseLength < 8) {
+    base[baseLength] = SafeCharacter(name[baseLength]);
+    baseLength++;
+  }
+  base[baseLength] = '\0';
+
+  shortName[0] = '\0';
+  if (IsDeviceName(base, baseLength)) AppendText(shortName, "_");
+  AppendText(shortName, base);
+  const char *lastDot = strrchr(name, '.');
+  if (lastDot) {
+    AppendText(shortName, ".");
+    char extension[4];
+    size_t i = 0;
+    for (; i < 3 && lastDot[1 + i] != '\0'; i++) extension[i] = SafeCharacter(lastDot[1 + i]);
+    extension[i] = '\0';
+    AppendText(shortName, extension);
+  }
+}
+
+bool MakeUniqueLocalName(const char *remoteName, const char *folder,
+                         char (&localName)[SHORT_NAME_WIDTH], char *localPath, int pathWidth,
+                         PathExists exists, void *context) {
+  char name[SHORT_NAME_WIDTH];
+  MakeShortName(remoteName, name);
+  char path[256];
+  if (!BuildPath(folder, name, path, pathWidth < (int)sizeof path ? pathWidth : (int)sizeof path))
+    return false;
+  for (unsigned long counter = 0; exists(path, context); counter++) {
+    char digits[12];
+    FormatText(digits, sizeof digits, "%lu", counter);
+    size_t digitCount = strlen(digits);
+    char next[32];
+    char *dot = strchr(name, '.');
+    if (dot) {
+      size_t before = (size_t)(dot - name);
+      if (before + digitCount > 8) {
+        if (digitCount > before) return false;  // no characters left to overwrite
+        CopyText(next, name);
+        memcpy(next + before - digitCount, digits, digitCount);
+      } else if (dot[1] != '\0') {
+        CopyTextPart(next, sizeof next, name, before);
+        AppendText(next, digits);
+        AppendText(next, dot);
+      } else {
+        CopyTextPart(next, sizeof next, name, before);  // the bare dot goes
+      }
+    } else {
+      CopyText(next, name);
+      AppendText(next, digits);
+    }
+    if (!CopyText(name, next)) return false;  // would pass 13 characters
+    if (!BuildPath(folder, name, path, pathWidth < (int)sizeof path ? pathWidth : (int)sizeof path))
+      return false;
+  }
+  CopyText(localName, name);
+  CopyText(localPath, (size_t)pathWidth, path);
+  return true;
+}

@@ -1,0 +1,20 @@
+// Local 8.3 names in the transfer folder for Show transfers and downloads.
+// Portable.
+#pragma once
+
+enum { SHORT_NAME_WIDTH = 14 };
+
+// The part after the last "/", leading dots skipped, at most 8 characters of base
+// and up to 3 after the last dot. A space, \ : * ? " < > | and bytes below 32
+// become "_", and a device name (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, in
+// any case) as base gets a leading "_": no remote name can reach outside the
+// transfer folder or open a device.
+void MakeShortName(const char *remoteName, char (&shortName)[SHORT_NAME_WIDTH]);
+
+typedef bool (*PathExists)(const char *path, void *context);
+// A name that does not exist in folder: the short name, then with counter digits
+// worked in until nothing of that name exists. False when the next candidate would
+// pass 13 characters or the path would not fit pathWidth: the transfer is refused.
+bool MakeUniqueLocalName(const char *remoteName, const char *folder,
+                         char (&localName)[SHORT_NAME_WIDTH], char *localPath, int pathWidth,
+                         PathExists exists, void *context);

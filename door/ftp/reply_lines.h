@@ -1,0 +1,18 @@
+// Reply lines of the control connection: framing received bytes into lines, and
+// what a line is. Portable.
+#pragma once
+
+// A continuation line has at least four characters and "-" as the fourth.
+bool IsContinuationLine(const char *line);
+// ReadDecimal of the first three characters: 0 when the line does not start with
+// digits (ProFTPD's continuation lines start with a space).
+int ReplyCode(const char *line);
+
+typedef void (*ReplyLineHandler)(void *context);
+// A CR or an LF ends the current line; a line of at least one character is
+// terminated in buffer and handed to onLine, which may parse it in place; empty
+// lines are skipped; an incomplete line stays for the next call. A line longer than
+// width - 1 bytes keeps its first width - 1 bytes; the rest up to its line end is
+// dropped, so the buffer is never overrun.
+void AssembleReplyLines(char *buffer, int width, int *length, const char *bytes, int count,
+                        ReplyLineHandler onLine, void *context);

@@ -1,0 +1,422 @@
+// The control connection's reply machine: received bytes become reply lines, and
+// each line is one step of the ControlState table. Commands go out from here.
+#include <string.h>
+
+#include "ftp/control_state.h"
+#include "ftp/engine_internal.h"
+#include "ftp/ftp_commands.h"
+#include "ftp/ftp_engine.h"
+#include "ftp/passive_reply.h"
+#include "ftp/reply_lines.h"
+#include "ftp/socket_api.h"
+#include "ftp/socket_error_name.h"
+#include "gui/frames.h"
+#include "shell/banner.h"
+#include "shell/door_config.h"
+#include "shell/fixed_text.h"
+#include "shell/host_commands.h"
+#include "shell/status.h"
+
+namespace {
+
+// What a command's reply line is: a continuation, a code, or neither.
+struct Reply {
+  const char *line;
+  int code;  // 0 for a continuation line
+  // A continuation line, or a code below 200: nothing to act on.
+  bool skip;
+  // 226 or 225 reports the end of a transfer that the data connection's close
+  // already ended. Some servers (vsftpd among them) send it only after closing the
+  // data connection, so it can arrive after the caller's next command has gone out;
+  // in a state that waits for that command's reply it is passed over.
+  bool lateCompletion;
+};
+
+Reply Classify(const char *line) {
+  Reply reply;
+  reply.line = line;
+  bool continuation = IsContinuationLine(line);
+  reply.code = continuation ? 0 : ReplyCode(line);
+  reply.skip = continuation || reply.code < 200;
+  reply.lateCompletion = reply.code == 225 || reply.code == 226;
+  return reply;
+}
+
+void Close(Session &session) {
+  CloseSocketField(session.dataSocket);
+  CloseSocketField(session.controlSocket);
+  session.lookupHandle = 0;
+}
+
+void Fail(Session &session) {
+  SetControlState(session, CS_FAILED);
+  Close(session);
+}
+
+// Sends a command of the table; a failed send fails the connection silently
+// (the send error stays in messageText).
+bool Send(Session &session, const char *command) {
+  if (SendCommand(session.controlSocket, command)) return true;
+  Fail(session);
+  return false;
+}
+
+// The commands the caller sees: printed in text mode, a status frame in GUI mode.
+void ShowCommand(const Session &session, const char *command) {
+  if (session.textMode)
+    PutText(session.nodeWindow, command);
+  else
+    SendFrame(session.nodeWindow, "1200202", command);
+}
+
+void ChoosePassword(Session &session, char *password, size_t width) {
+  if (doorConfig.passWord[0] != '\0') {
+    CopyText(password, width, doorConfig.passWord);
+  } else if (doorConfig.domain[0] != '\0') {
+    char first[52], last[32];
+    CopyText(first, "|FIRST|");
+    ExpandCodes(session.nodeWindow, first, sizeof first);
+    CopyText(last, "|LAST|");
+    ExpandCodes(session.nodeWindow, last, sizeof last);
+    ComposeAnonymousPassword(password, (int)width, first, last, doorConfig.domain);
+  } else {
+    CopyText(password, width, doorConfig.defaultPassWord);
+  }
+}
+
+void LoggedIn(Session &session) {
+  SetControlState(session, CS_LOGGED_IN);
+  if (!session.textMode) SendPwd(session);
+}
+
+void OnGreeting(Session &session, const Reply &reply) {
+  ShowStatus(session, reply.line);
+  if (reply.skip || reply.lateCompletion) return;
+  if (reply.code == 220) {
+    ShowCommand(session, "USER anonymous\r\n");
+    if (Send(session, "USER anonymous\r\n")) SetControlState(session, CS_USER_SENT);
+  } else {
+    Fail(session);
+  }
+}
+
+void OnUserReply(Session &session, const Reply &reply) {
+  ShowStatus(session, reply.line);
+  if (reply.skip || reply.lateCompletion) return;
+  if (reply.code == 230) {
+    LoggedIn(session);
+  } else if (reply.code == 331) {
+    char password[SETTING_WIDTH + 60];
+    ChoosePassword(session, password, sizeof password);
+    char command[COMMAND_WIDTH], shown[COMMAND_WIDTH];
+    BuildCommand(command, "PASS", password);
+    MaskedPassCommand(shown, password);
+    ShowCommand(session, shown);
+    if (Send(session, command)) SetControlState(session, CS_PASS_SENT);
+    memset(command, 0, sizeof command);
+    memset(password, 0, sizeof password);
+  } else {
+    Fail(session);
+  }
+}
+
+void OnPassReply(Session &session, const Reply &reply) {
+  ShowStatus(session, reply.line);
+  if (reply.skip || reply.lateCompletion) return;
+  if (reply.code == 230 || reply.code == 202)
+    LoggedIn(session);
+  else
+    Fail(session);
+}
+
+void ShowDirectoryHeader(Session &session) {
+  if (session.textMode) {
+    HWND node = session.nodeWindow;
+    ShowBanner(node);
+    PutText(node, "Server:    ");
+    PutLine(node, session.serverName);
+    PutText(node, "Directory: ");
+    PutLine(node, session.directory);
+    PutText(node, doorConfig.pleaseWait);
+  } else {
+    SendFrame(session.nodeWindow, "1200204", session.directory);
+  }
+}
+
+// Creates the data socket of a listing or transfer; false with the error shown
+// and logged.
+bool CreateDataSocket(Session &session) {
+  session.dataSocket = socketApi.socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  if (session.dataSocket == NO_SOCKET) {
+    FormatText(messageText, sizeof messageText, "Error %s occurred while creating socket",
+               SocketErrorName(socketApi.WSAGetLastError()));
+    ReportError(session);
+    return false;
+  }
+  BOOL on = TRUE;
+  socketApi.setsockopt(session.dataSocket, SOL_SOCKET, SO_OOBINLINE, (const char *)&on,
+                       sizeof on);
+  return true;
+}
+
+void OnPwdReply(Session &session, const Reply &reply) {
+  if (reply.skip || reply.lateCompletion) return;
+  if (reply.code == 257) {
+    ParseQuotedDirectory(session.lineBuffer, session.directory, DIRECTORY_WIDTH);
+  } else if (reply.code == 502 || reply.code == 550) {
+    CopyText(session.directory, "unknown");
+  } else {
+    Fail(session);
+    return;
+  }
+  ShowDirectoryHeader(session);
+  if (!CreateDataSocket(session)) {
+    SetControlState(session, CS_LIST_DONE);
+    return;
+  }
+  session.plainTypeSent = 0;
+  if (Send(session, "TYPE A N\r\n")) SetControlState(session, CS_LIST_TYPE_SENT);
+}
+
+// The reply to "TYPE A N". Some servers refuse the format parameter (one answers
+// 504, another 501): "TYPE A" is then asked once, and its 200 goes on the same way.
+void OnAsciiTypeReply(Session &session, const Reply &reply, int nextState) {
+  if (reply.skip || reply.lateCompletion) return;
+  if (reply.code == 200) {
+    if (Send(session, "PASV\r\n")) SetControlState(session, nextState);
+  } else if ((reply.code == 500 || reply.code == 501 || reply.code == 504) &&
+             !session.plainTypeSent) {
+    session.plainTypeSent = 1;
+    Send(session, "TYPE A\r\n");
+  } else {
+    Fail(session);
+  }
+}
+
+void OnImageTypeReply(Session &session, const Reply &reply) {
+  if (reply.skip || reply.lateCompletion) return;
+  if (reply.code == 200) {
+    if (Send(session, "PASV\r\n")) SetControlState(session, CS_DOWNLOAD_PASV_SENT);
+  } else {
+    Fail(session);
+  }
+}
+
+// Connects the data socket to the port of the passive reply, at the address of
+// the control connection: the address in the reply is not followed, so that a
+// server cannot aim the BBS machine at another host of its network.
+void ConnectData(Session &session, const PassiveAddress &passive) {
+  struct sockaddr_in address;
+  memset(&address, 0, sizeof address);
+  address.sin_family = AF_INET;
+  address.sin_addr = session.serverAddress.sin_addr;
+  address.sin_port = htons(passive.port);
+  socketApi.WSAAsyncSelect(session.dataSocket, session.socketWindow, MSG_DATA_SOCKET,
+                           FD_READ | FD_CONNECT | FD_CLOSE);
+  socketApi.connect(session.dataSocket, (const struct sockaddr *)&address, sizeof address);
+}
+
+void CloseLocalFile(Session &session) {
+  if (session.localFile > 0) CloseHandle((HANDLE)(intptr_t)session.localFile);
+  session.localFile = 0;
+}
+
+void OnListPassiveReply(Session &session, const Reply &reply) {
+  if (reply.skip || reply.lateCompletion) return;
+  if (reply.code != 227) {
+    Fail(session);
+    return;
+  }
+  if (!OpenListingFile(session)) {
+    session.localFile = 0;
+    SetControlState(session, CS_LIST_DONE);
+    return;
+  }
+  session.aborted = 0;
+  PassiveAddress passive;
+  if (!ParsePassiveReply(reply.line, &passive)) {
+    CloseLocalFile(session);  // the listing file stays, empty
+    SetControlState(session, CS_LIST_DONE);
+    return;
+  }
+  SetControlState(session, CS_LIST_CONNECTING);
+  ConnectData(session, passive);
+}
+
+void OnFilePassiveReply(Session &session, const Reply &reply, bool download) {
+  if (reply.skip || reply.lateCompletion) return;
+  if (reply.code != 227) {
+    Fail(session);
+    return;
+  }
+  int doneState = download ? CS_DOWNLOAD_DONE : CS_SHOW_DONE;
+  if (!OpenTransferFile(session)) {
+    session.aborted = 1;
+    session.localFile = 0;
+    SetControlState(session, doneState);
+    return;
+  }
+  session.aborted = 0;
+  PassiveAddress passive;
+  if (!ParsePassiveReply(reply.line, &passive)) {
+    session.aborted = 1;
+    DiscardLocalFile(session, session.localPath);
+    SetControlState(session, doneState);
+    return;
+  }
+  if (download) {
+    char localNameLine[LOCAL_NAME_WIDTH + 16];
+    FormatText(localNameLine, sizeof localNameLine, "Local Name: %s", session.localName);
+    if (session.textMode) {
+      PutText(session.nodeWindow, localNameLine);
+      ShowStatus(session, " - <ctrl-c> = cancel");
+    } else {
+      SendFrame(session.nodeWindow, "1200202", localNameLine);
+      SendFrame(session.nodeWindow, "1200207", "0");
+    }
+  } else if (session.textMode) {
+    ShowStatus(session, " - <ctrl-c> = cancel");
+  }
+  session.bytesReceived = 0;
+  SetControlState(session, download ? CS_DOWNLOAD_CONNECTING : CS_SHOW_CONNECTING);
+  ConnectData(session, passive);
+}
+
+// A refusal (400 or above) while a listing or file transfer runs keeps the
+// control connection: the data connection and a partial file are dropped.
+void OnTransferRefusal(Session &session, const Reply &reply, int kind) {
+  if (IsContinuationLine(reply.line) || reply.code < 400) return;
+  if (kind != CS_LIST_DONE) session.aborted = 1;
+  ShowStatus(session, reply.line);
+  CloseSocketField(session.dataSocket);
+  const char *path = kind == CS_LIST_DONE ? session.listingPath : session.localPath;
+  if (session.localFile > 0) DiscardLocalFile(session, path);
+  session.localFile = 0;
+  SetControlState(session, kind);
+  if (kind == CS_DOWNLOAD_DONE && !session.textMode)
+    SendFrame(session.nodeWindow, "1200207", " ");
+}
+
+void OnCwdReply(Session &session, const Reply &reply) {
+  if (reply.skip || reply.lateCompletion) return;
+  if (reply.code == 250 || reply.code == 550)
+    SendPwd(session);
+  else
+    Fail(session);
+}
+
+void OnCdupReply(Session &session, const Reply &reply) {
+  if (reply.skip || reply.lateCompletion) return;
+  if (reply.code == 200 || reply.code == 250 || reply.code == 501 || reply.code == 550)
+    SendPwd(session);
+  else
+    Fail(session);
+}
+
+void HandleReplyLine(Session &session) {
+  Reply reply = Classify(session.lineBuffer);
+  switch (session.state) {
+    case CS_IDLE: Close(session); break;
+    case CS_GREETING: OnGreeting(session, reply); break;
+    case CS_USER_SENT: OnUserReply(session, reply); break;
+    case CS_PASS_SENT: OnPassReply(session, reply); break;
+    case CS_PWD_SENT: OnPwdReply(session, reply); break;
+    case CS_LIST_TYPE_SENT: OnAsciiTypeReply(session, reply, CS_LIST_PASV_SENT); break;
+    case CS_LIST_PASV_SENT: OnListPassiveReply(session, reply); break;
+    case CS_LIST_CONNECTING:
+    case CS_LIST_RECEIVING:
+    case CS_LIST_DONE: OnTransferRefusal(session, reply, CS_LIST_DONE); break;
+    case CS_CWD_SENT: OnCwdReply(session, reply); break;
+    case CS_CDUP_SENT: OnCdupReply(session, reply); break;
+    case CS_SHOW_TYPE_SENT: OnAsciiTypeReply(session, reply, CS_SHOW_PASV_SENT); break;
+    case CS_SHOW_PASV_SENT: OnFilePassiveReply(session, reply, false); break;
+    case CS_SHOW_CONNECTING:
+    case CS_SHOW_RECEIVING:
+    case CS_SHOW_DONE: OnTransferRefusal(session, reply, CS_SHOW_DONE); break;
+    case CS_DOWNLOAD_TYPE_SENT: OnImageTypeReply(session, reply); break;
+    case CS_DOWNLOAD_PASV_SENT: OnFilePassiveReply(session, reply, true); break;
+    case CS_DOWNLOAD_CONNECTING:
+    case CS_DOWNLOAD_RECEIVING:
+    case CS_DOWNLOAD_DONE: OnTransferRefusal(session, reply, CS_DOWNLOAD_DONE); break;
+    default: Fail(session); break;  // logged in, failed, or no state at all
+  }
+}
+
+void OnReplyLine(void *context) { HandleReplyLine(*(Session *)context); }
+
+// A sequence can only start on a live control connection. Once the connection is
+// lost (the server closed it while the caller sat in a menu), the state must stay
+// failed, or the browse loop would wait for a reply that cannot come.
+bool ControlConnectionLost(Session &session) {
+  if (session.controlSocket != NO_SOCKET) return false;
+  if (session.state > CS_IDLE) SetControlState(session, CS_FAILED);
+  return true;
+}
+
+// A failed first command of a sequence is shown and logged.
+void StartSequence(Session &session, const char *command, int state) {
+  if (ControlConnectionLost(session)) return;
+  if (SendCommand(session.controlSocket, command)) {
+    SetControlState(session, state);
+  } else {
+    ReportError(session);
+    SetControlState(session, CS_FAILED);
+    CloseSocketField(session.controlSocket);
+    session.lookupHandle = 0;
+  }
+}
+
+}  // namespace
+
+bool SendCommand(SocketField socket, const char *text) {
+  if (socket == NO_SOCKET) return true;
+  if (socketApi.send(socket, text, (int)strlen(text), 0) == SOCKET_ERROR) {
+    FormatText(messageText, sizeof messageText, "Error %s from the send() function",
+               SocketErrorName(socketApi.WSAGetLastError()));
+    return false;
+  }
+  return true;
+}
+
+void FeedReplyBytes(Session &session, const char *bytes, int count) {
+  if (count <= 0) return;
+  AssembleReplyLines(session.lineBuffer, LINE_BUFFER_WIDTH, &session.lineLength, bytes, count,
+                     OnReplyLine, &session);
+}
+
+void SendQuit(Session &session) {
+  ShowStatus(session, "QUIT\r\n");
+  SendCommand(session.controlSocket, "QUIT\r\n");
+}
+
+void SendPwd(Session &session) {
+  session.fileMade = 0;  // a new listing: no listing file of its own yet
+  StartSequence(session, "PWD\r\n", CS_PWD_SENT);
+}
+
+void SendCdup(Session &session) { StartSequence(session, "CDUP\r\n", CS_CDUP_SENT); }
+
+void SendCwd(Session &session, const char *directory) {
+  char command[COMMAND_WIDTH];
+  BuildCommand(command, "CWD", directory);
+  StartSequence(session, command, CS_CWD_SENT);
+}
+
+void StartFileTransfer(Session &session, bool download) {
+  session.fileMade = 0;  // this transfer has not made its file yet
+  if (ControlConnectionLost(session)) return;
+  if (!CreateDataSocket(session)) {
+    SetControlState(session, download ? CS_DOWNLOAD_DONE : CS_SHOW_DONE);
+    return;
+  }
+  const char *command = download ? "TYPE I\r\n" : "TYPE A N\r\n";
+  session.plainTypeSent = 0;
+  if (SendCommand(session.controlSocket, command)) {
+    SetControlState(session, download ? CS_DOWNLOAD_TYPE_SENT : CS_SHOW_TYPE_SENT);
+  } else {
+    ReportError(session);
+    SetControlState(session, CS_FAILED);
+    CloseSocketField(session.dataSocket);
+    CloseSocketField(session.controlSocket);
+  }
+}

@@ -1,0 +1,322 @@
+// The SocketWindow: every network step of a session runs when WinSock posts an
+// event to this hidden window, on the host's thread; nothing here blocks.
+#include <string.h>
+
+#include "ftp/control_state.h"
+#include "ftp/engine_internal.h"
+#include "ftp/ftp_engine.h"
+#include "ftp/socket_api.h"
+#include "ftp/socket_error_name.h"
+#include "gui/frames.h"
+#include "shell/banner.h"
+#include "shell/door_config.h"
+#include "shell/exports.h"
+#include "shell/fixed_text.h"
+#include "shell/host_commands.h"
+#include "shell/read_decimal.h"
+#include "shell/status.h"
+#include "text/text_menus.h"
+
+namespace {
+
+void FormatSocketError(const char *format, int code) {
+  FormatText(messageText, sizeof messageText, format, SocketErrorName(code));
+}
+
+void ShowInfo(Session &session, const char *text) {
+  CopyText(messageText, text);
+  ShowStatus(session, messageText);
+}
+
+// The receive errors that end nothing by themselves: a notification that came
+// too early, or for a socket that is already gone.
+bool IsIgnoredReceiveError(int code) {
+  return code == WSAEWOULDBLOCK || code == WSAENOTSOCK || code == WSAECONNRESET ||
+         code == WSAENOTCONN;
+}
+
+void OnLookupDone(Session &session, LPARAM lParam) {
+  int error = WSAGETASYNCERROR(lParam);
+  if (error == 0) {
+    const struct hostent *entry = (const struct hostent *)session.lineBuffer;
+    memcpy(&session.serverAddress.sin_addr, entry->h_addr_list[0], 4);
+    SendMessageA(session.socketWindow, MSG_CONNECT, 0, 0);
+  } else {
+    FormatSocketError("Error %s while resolving address", error);
+    ReportError(session);
+    session.lookupHandle = 0;
+    SetControlState(session, CS_FAILED);
+  }
+}
+
+void OnConnect(Session &session) {
+  session.lookupHandle = 0;
+  session.controlSocket = socketApi.socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  if (session.controlSocket == NO_SOCKET) {
+    FormatSocketError("Error %s occurred while creating socket", socketApi.WSAGetLastError());
+    ReportError(session);
+    SetControlState(session, CS_FAILED);
+    return;
+  }
+  BOOL on = TRUE;
+  socketApi.setsockopt(session.controlSocket, SOL_SOCKET, SO_OOBINLINE, (const char *)&on,
+                       sizeof on);
+  session.serverAddress.sin_family = AF_INET;
+  session.serverAddress.sin_port = session.port;
+  ShowInfo(session, "connecting");
+  session.lineLength = 0;
+  socketApi.WSAAsyncSelect(session.controlSocket, session.socketWindow, MSG_CONTROL_SOCKET,
+                           FD_CONNECT);
+  // Completion, good or bad, arrives as FD_CONNECT.
+  socketApi.connect(session.controlSocket, (const struct sockaddr *)&session.serverAddress,
+                    sizeof session.serverAddress);
+}
+
+// One receive on the control connection. Returns false when nothing more is to be
+// read now (would block, closed, or failed).
+bool ReceiveControl(Session &session) {
+  char buffer[RECEIVE_BUFFER_WIDTH];
+  int received = socketApi.recv(session.controlSocket, buffer, RECEIVE_BLOCK, 0);
+  if (received == SOCKET_ERROR) {
+    int code = socketApi.WSAGetLastError();
+    if (!IsIgnoredReceiveError(code)) {
+      FormatSocketError("Error %s from the recv() function", code);
+      ReportError(session);
+      CloseSocketField(session.controlSocket);
+      session.lookupHandle = 0;
+      SetControlState(session, CS_FAILED);
+    }
+    return false;
+  }
+  if (received == 0) {
+    CloseSocketField(session.controlSocket);
+    session.lookupHandle = 0;
+    SetControlState(session, CS_FAILED);
+    ShowStatus(session, "connection closed");
+    return false;
+  }
+  FeedReplyBytes(session, buffer, received);
+  return session.controlSocket != NO_SOCKET;
+}
+
+void OnControlSocket(Session &session, LPARAM lParam) {
+  int event = WSAGETSELECTEVENT(lParam);
+  int error = WSAGETSELECTERROR(lParam);
+  socketApi.WSAAsyncSelect(session.controlSocket, session.socketWindow, 0, 0);
+  if (event == FD_CONNECT) {
+    if (error == 0) {
+      FormatText(messageText, sizeof messageText, "connected to %s", session.serverName);
+      ReportError(session);  // shown and logged, like the errors
+    } else {
+      FormatSocketError("Error %s occurred while connecting socket", error);
+      ReportError(session);
+      CloseSocketField(session.controlSocket);
+      SetControlState(session, CS_FAILED);
+    }
+  } else if (event == FD_READ) {
+    ReceiveControl(session);
+  } else if (event == FD_CLOSE) {
+    // Wine may report the close while data is still unread: read to the end.
+    while (ReceiveControl(session)) {
+    }
+  }
+  socketApi.WSAAsyncSelect(session.controlSocket, session.socketWindow, MSG_CONTROL_SOCKET,
+                           FD_READ | FD_CLOSE);
+}
+
+bool IsFileTransferState(int state) {
+  return (state >= CS_SHOW_TYPE_SENT && state <= CS_SHOW_DONE) ||
+         (state >= CS_DOWNLOAD_TYPE_SENT && state <= CS_DOWNLOAD_DONE);
+}
+
+void OnDataConnected(Session &session) {
+  session.bytesReceived = 0;
+  char command[REMOTE_NAME_WIDTH + 8];
+  switch (session.state) {
+    case CS_LIST_CONNECTING:
+      if (SendCommand(session.controlSocket, "LIST\r\n")) {
+        SetControlState(session, CS_LIST_RECEIVING);
+      } else {
+        SetControlState(session, CS_FAILED);
+        CloseSocketField(session.dataSocket);
+        CloseSocketField(session.controlSocket);
+        ReportError(session);
+      }
+      break;
+    case CS_SHOW_CONNECTING:
+    case CS_DOWNLOAD_CONNECTING: {
+      char name[REMOTE_NAME_WIDTH];
+      CopyText(name, session.remoteName);
+      CutAtLineEnd(name);
+      FormatText(command, sizeof command, "RETR %s\r\n", name);
+      if (SendCommand(session.controlSocket, command)) {
+        SetControlState(session, session.state == CS_SHOW_CONNECTING ? CS_SHOW_RECEIVING
+                                                                     : CS_DOWNLOAD_RECEIVING);
+      } else {
+        session.aborted = 1;
+        SetControlState(session, CS_FAILED);
+        CloseSocketField(session.dataSocket);
+        CloseSocketField(session.controlSocket);
+        ReportError(session);
+      }
+      break;
+    }
+    default: break;
+  }
+}
+
+// One receive on the data connection. Returns false when nothing more is to be
+// read now.
+bool ReceiveData(Session &session) {
+  char buffer[RECEIVE_BUFFER_WIDTH];
+  int received = socketApi.recv(session.dataSocket, buffer, RECEIVE_BLOCK, 0);
+  if (received == SOCKET_ERROR) {
+    int code = socketApi.WSAGetLastError();
+    // Not an end at all: the notification came before the data.
+    if (code == WSAEWOULDBLOCK) return false;
+    CloseSocketField(session.dataSocket);
+    // A reset in the middle of a file is a failed transfer, not a complete one:
+    // a server that resets the data connection of a missing file would otherwise
+    // leave an empty file recorded as a download.
+    bool resetMidFile = code == WSAECONNRESET && IsFileTransferState(session.state);
+    if (!IsIgnoredReceiveError(code) || resetMidFile) {
+      session.aborted = 1;
+      FormatSocketError("Error %s from the recv() function", code);
+      ReportError(session);
+    }
+    return false;
+  }
+  if (received == 0) {
+    CloseSocketField(session.dataSocket);
+    return false;
+  }
+  if (WriteLocalFile(session, buffer, received)) {
+    if (session.state == CS_SHOW_RECEIVING || session.state == CS_DOWNLOAD_RECEIVING)
+      session.bytesReceived += received;
+  } else {
+    session.aborted = 1;
+    CloseSocketField(session.dataSocket);
+    ShowInfo(session, "Error writing file");
+    LogLine(session.nodeWindow, messageText);
+    return false;
+  }
+  return true;
+}
+
+void OnDataSocket(Session &session, LPARAM lParam) {
+  int event = WSAGETSELECTEVENT(lParam);
+  int error = WSAGETSELECTERROR(lParam);
+  socketApi.WSAAsyncSelect(session.dataSocket, session.socketWindow, 0, 0);
+  if (event == FD_CONNECT) {
+    if (error != 0) {
+      session.aborted = 1;
+      CloseSocketField(session.dataSocket);
+      FormatSocketError("Error %s occurred while connecting socket", error);
+      ReportError(session);
+    } else {
+      OnDataConnected(session);
+    }
+  } else if (event == FD_READ) {
+    ReceiveData(session);
+  } else if (event == FD_CLOSE) {
+    // As on the control connection: read what is left until recv gives 0.
+    while (session.dataSocket != NO_SOCKET && ReceiveData(session)) {
+    }
+  }
+  if (session.aborted) {
+    CloseSocketField(session.dataSocket);
+    FinishTransfer(session);
+  } else if (session.dataSocket == NO_SOCKET) {
+    FinishTransfer(session);
+  } else {
+    socketApi.WSAAsyncSelect(session.dataSocket, session.socketWindow, MSG_DATA_SOCKET,
+                             FD_READ | FD_CLOSE);
+  }
+}
+
+void OnDestroy(Session &session) {
+  CloseSocketField(session.dataSocket);
+  if (session.localFile > 0) {
+    CloseHandle((HANDLE)(intptr_t)session.localFile);
+    session.localFile = 0;
+  }
+  session.aborted = 1;
+  FinishTransfer(session);
+  session.socketWindow = 0;
+  if (session.controlSocket != NO_SOCKET) {
+    SendQuit(session);
+    CloseSocketField(session.controlSocket);
+  }
+  if (session.lookupHandle != 0) {
+    socketApi.WSACancelAsyncRequest(session.lookupHandle);
+    session.lookupHandle = 0;
+  }
+  SetControlState(session, CS_IDLE);
+  if (!session.textMode) SendFrame(session.nodeWindow, "1200203", " ");
+}
+
+}  // namespace
+
+void CloseSocketField(SocketField &socket) {
+  if (socket != NO_SOCKET) socketApi.closesocket(socket);
+  socket = NO_SOCKET;
+}
+
+LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  int slot = FindSessionBySocketWindow(window);
+  if (slot >= 0) {
+    Session &session = sessionTable[slot];
+    switch (message) {
+      case MSG_CONTROL_SOCKET:
+        // An event of a socket that is no longer the session's is stale.
+        if ((SocketField)wParam == session.controlSocket) OnControlSocket(session, lParam);
+        break;
+      case MSG_LOOKUP_DONE:
+        if ((HANDLE)wParam == session.lookupHandle) OnLookupDone(session, lParam);
+        break;
+      case MSG_CONNECT: OnConnect(session); break;
+      case MSG_DATA_SOCKET:
+        if ((SocketField)wParam == session.dataSocket) OnDataSocket(session, lParam);
+        break;
+      case WM_DESTROY: OnDestroy(session); break;
+      default: break;
+    }
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+void StartConnection(Session &session) {
+  if (session.textMode) ShowBanner(session.nodeWindow);
+  if (doorConfig.dialUp[0] != '\0') {
+    ShowStatus(session, doorConfig.pleaseWait);
+    RunDialUp(session.nodeWindow, doorConfig.dialUp);
+  }
+  if (session.socketWindow != 0) DestroyWindow(session.socketWindow);
+
+  char *colon = strchr(session.serverName, ':');
+  long port = 21;
+  if (colon) {
+    *colon = '\0';
+    port = ReadDecimal(colon + 1);
+  }
+  session.port = htons((u_short)port);
+  SetControlState(session, CS_GREETING);
+  session.socketWindow = CreateWindowA("ZENKOControl", "0", 0, CW_USEDEFAULT, CW_USEDEFAULT,
+                                       CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, doorModule, 0);
+  session.serverAddress.sin_addr.s_addr = socketApi.inet_addr(session.serverName);
+  if (session.serverAddress.sin_addr.s_addr == INADDR_NONE) {
+    ShowInfo(session, "looking up host name");
+    session.lookupHandle = socketApi.WSAAsyncGetHostByName(
+        session.socketWindow, MSG_LOOKUP_DONE, session.serverName, session.lineBuffer,
+        LOOKUP_BUFFER_LENGTH);
+    if (session.lookupHandle == 0) {
+      FormatSocketError("Error %s while resolving address", socketApi.WSAGetLastError());
+      session.serverName[0] = '\0';
+      ReportError(session);
+      SetControlState(session, CS_FAILED);
+    }
+  } else {
+    SendMessageA(session.socketWindow, MSG_CONNECT, 0, 0);
+  }
+  if (session.textMode) BrowseWaitLoop(session);
+}

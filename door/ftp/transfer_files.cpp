@@ -1,0 +1,132 @@
+// The local files of listings and transfers in the transfer folder, the end of a
+// transfer, and the download log.
+#include <string.h>
+
+#include "ftp/control_state.h"
+#include "ftp/download_record.h"
+#include "ftp/engine_internal.h"
+#include "ftp/local_names.h"
+#include "gui/frames.h"
+#include "shell/door_config.h"
+#include "shell/fixed_text.h"
+#include "shell/host_commands.h"
+
+namespace {
+
+HANDLE FileHandle(const Session &session) { return (HANDLE)(intptr_t)session.localFile; }
+
+bool FileOrFolderExists(const char *path, void *) {
+  return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool WriteAll(HANDLE file, const char *text) {
+  DWORD written = 0;
+  DWORD length = (DWORD)strlen(text);
+  return WriteFile(file, text, length, &written, 0) && written == length;
+}
+
+// Appends the three lines of a completed download to the log named by Listing;
+// nothing happens when it cannot be opened (Listing empty or not writable).
+void AppendDownloadRecord(Session &session) {
+  if (doorConfig.listing[0] == '\0') return;
+  HANDLE log = CreateFileA(doorConfig.listing, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                           0, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, 0);
+  if (log == INVALID_HANDLE_VALUE) return;
+  SetFilePointer(log, 0, 0, FILE_END);
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  RecordDate date = {now.wMonth, now.wDay, now.wYear};
+  char callerName[RECORD_LINE_WIDTH];
+  CopyText(callerName, "|NAME|");
+  ExpandCodes(session.nodeWindow, callerName, sizeof callerName);
+  DownloadRecord record;
+  FormatDownloadRecord(&record, session.localName, session.bytesReceived, date,
+                       session.remoteName, session.serverName, session.directory, callerName);
+  WriteAll(log, record.lines[0]);
+  WriteAll(log, record.lines[1]);
+  WriteAll(log, record.lines[2]);
+  CloseHandle(log);
+}
+
+}  // namespace
+
+bool CurrentFileExists(const Session &session, const char *path) {
+  return session.fileMade && FileOrFolderExists(path, 0);
+}
+
+void DeleteCurrentFile(Session &session, const char *path) {
+  if (session.fileMade) DeleteFileA(path);
+  session.fileMade = 0;
+}
+
+bool OpenLocalFile(Session &session, const char *path) {
+  // Read-write, binary, created or truncated; others may read it while it grows.
+  HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, 0,
+                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, 0);
+  if (file == INVALID_HANDLE_VALUE) {
+    session.localFile = 0;
+    return false;
+  }
+  session.localFile = (FileField)(intptr_t)file;
+  session.fileMade = 1;
+  return true;
+}
+
+void DiscardLocalFile(Session &session, const char *path) {
+  if (session.localFile > 0) CloseHandle(FileHandle(session));
+  session.localFile = 0;
+  DeleteCurrentFile(session, path);
+}
+
+bool WriteLocalFile(Session &session, const char *bytes, int count) {
+  DWORD written = 0;
+  if (session.localFile <= 0) return false;
+  if (!WriteFile(FileHandle(session), bytes, (DWORD)count, &written, 0)) return false;
+  return written == (DWORD)count;
+}
+
+bool OpenListingFile(Session &session) {
+  CopyText(session.listingPath, doorConfig.folder);
+  AppendText(session.listingPath, "LIST|NODE#|.CMD");
+  ExpandCodes(session.nodeWindow, session.listingPath, sizeof session.listingPath);
+  return OpenLocalFile(session, session.listingPath);
+}
+
+bool OpenTransferFile(Session &session) {
+  if (!MakeUniqueLocalName(session.remoteName, doorConfig.folder, session.localName,
+                           session.localPath, LOCAL_PATH_WIDTH, FileOrFolderExists, 0))
+    return false;
+  return OpenLocalFile(session, session.localPath);
+}
+
+void FinishTransfer(Session &session) {
+  if (session.localFile > 0) CloseHandle(FileHandle(session));
+  session.localFile = 0;
+  int state = session.state;
+  if (state >= CS_PWD_SENT && state <= CS_LIST_RECEIVING) {
+    SetControlState(session, CS_LIST_DONE);
+    if (!session.textMode && CurrentFileExists(session, session.listingPath))
+      SendListing(session.nodeWindow, session.listingPath);
+  } else if (state >= CS_SHOW_TYPE_SENT && state <= CS_SHOW_RECEIVING) {
+    SetControlState(session, CS_SHOW_DONE);
+    if (session.aborted) DeleteCurrentFile(session, session.localPath);
+    if (CurrentFileExists(session, session.localPath) && session.textMode)
+      PutLine(session.nodeWindow, "");
+  } else if (state >= CS_DOWNLOAD_TYPE_SENT && state <= CS_DOWNLOAD_RECEIVING) {
+    SetControlState(session, CS_DOWNLOAD_DONE);
+    if (session.aborted) DeleteCurrentFile(session, session.localPath);
+    if (!session.textMode) SendFrame(session.nodeWindow, "1200207", " ");
+    if (CurrentFileExists(session, session.localPath)) {
+      if (session.textMode) {
+        PutLine(session.nodeWindow, "");
+        PutLine(session.nodeWindow, "done");
+      }
+      char logText[RECORD_LINE_WIDTH];
+      FormatTransferredLine(logText, sizeof logText, session.remoteName);
+      LogLine(session.nodeWindow, logText);
+      AppendDownloadRecord(session);
+    }
+  } else if (state != CS_LIST_DONE && state != CS_SHOW_DONE && state != CS_DOWNLOAD_DONE) {
+    SetControlState(session, CS_IDLE);
+  }
+}

@@ -1,0 +1,248 @@
+// Drives the door's FTP engine for the system tests: one or more sessions on
+// recording NodeWindows, a list of steps from the command line, and every host
+// command, frame and state change printed as a JSON line as it happens.
+//
+//   engine-driver.exe [--first NAME] [--last NAME] STEP...
+//
+// Steps (NAME=VALUE or NAME):
+//   node=N           make node N the current one (a session of its own, GUI mode)
+//   text             the current session is in text mode (no browse loop runs)
+//   connect=SERVER   serverName = SERVER, StartConnection
+//   pwd cdup cwd=DIR show=NAME get=NAME
+//   cancel           aborted = 1, as a caller's cancel
+//   destroy          destroy the session's SocketWindow
+//   end=N            POWERBBS_END for node N
+//   wait=S[,S...]    dispatch messages until the state is one of these (15 s at most)
+//   sleep=MS         dispatch messages for MS milliseconds
+//   seam=recv-one-byte | seam=reset-data | seam=fail-send:N | seam=fail-data-socket
+//   poll             answer a progress poll as the frame handling would
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <winsock.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "ftp/control_state.h"
+#include "ftp/ftp_engine.h"
+#include "ftp/socket_api.h"
+#include "shell/door_config.h"
+#include "shell/exports.h"
+#include "shell/fixed_text.h"
+#include "shell/session.h"
+#include "shell/winsock_start.h"
+#include "../unit/recording_host.h"
+
+namespace {
+
+std::string Json(const std::string &text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += (char)c;
+    } else if (c < 0x20 || c >= 0x7f) {
+      char escape[8];
+      snprintf(escape, sizeof escape, "\\u%04x", c);
+      out += escape;
+    } else {
+      out += (char)c;
+    }
+  }
+  return out + "\"";
+}
+
+std::map<int, std::unique_ptr<RecordingHost>> hosts;
+int currentNode = 1;
+std::string firstName = "Ada", lastName = "Lovelace";
+
+void Emit(const std::string &line) {
+  fputs(line.c_str(), stdout);
+  fputc('\n', stdout);
+  fflush(stdout);
+}
+
+int NodeOf(HWND window) {
+  for (auto &entry : hosts)
+    if (entry.second->node() == window) return entry.first;
+  return 0;
+}
+
+RecordingHost &Host(int node) {
+  auto &slot = hosts[node];
+  if (!slot) {
+    slot.reset(new RecordingHost(node));
+    slot->firstName = firstName;
+    slot->lastName = lastName;
+    slot->onCommand = [node](const RecordedCommand &c) {
+      Emit("{\"node\":" + std::to_string(node) + ",\"cmd\":" + std::to_string(c.code) +
+           ",\"text\":" + Json(c.text) + "}");
+    };
+  }
+  return *slot;
+}
+
+Session *SessionOf(int node, bool claim) {
+  HWND window = Host(node).node();
+  for (Session &s : sessionTable)
+    if (s.nodeWindow == window) return &s;
+  if (!claim) return nullptr;
+  int slot = FindOrClaimSession(window);
+  if (slot < 0) return nullptr;
+  Session &s = sessionTable[slot];
+  s.textMode = 0;
+  if (StartWinSock()) s.winsockStarted = 1;
+  return &s;
+}
+
+void TraceState(const Session &session, int from, int to) {
+  Emit("{\"node\":" + std::to_string(NodeOf(session.nodeWindow)) + ",\"state\":[" +
+       std::to_string(from) + "," + std::to_string(to) + "]}");
+}
+
+// The seams: a test's own functions in the WinSock table.
+int failSendAt = 0;
+int WINAPI FailingSend(SOCKET s, const char *bytes, int length, int flags) {
+  if (--failSendAt == 0) {
+    WSASetLastError(WSAECONNRESET);
+    return SOCKET_ERROR;
+  }
+  return realSocketApi.send(s, bytes, length, flags);
+}
+
+int WINAPI OneByteRecv(SOCKET s, char *buffer, int length, int flags) {
+  return realSocketApi.recv(s, buffer, length > 0 ? 1 : length, flags);
+}
+
+// Resets the data connection of the current transfer after its first block.
+int WINAPI ResettingRecv(SOCKET s, char *buffer, int length, int flags) {
+  static std::map<SOCKET, int> blocks;
+  bool data = false;
+  for (const Session &session : sessionTable) data = data || session.dataSocket == s;
+  if (data && blocks[s]++ >= 1) {
+    WSASetLastError(WSAECONNRESET);
+    return SOCKET_ERROR;
+  }
+  return realSocketApi.recv(s, buffer, length, flags);
+}
+
+int failDataSocket = 0;
+SOCKET WINAPI FailingSocket(int family, int type, int protocol) {
+  if (failDataSocket) {
+    failDataSocket = 0;
+    WSASetLastError(WSAEMFILE);
+    return INVALID_SOCKET;
+  }
+  return realSocketApi.socket(family, type, protocol);
+}
+
+bool WaitForState(Session &session, const std::string &list, int timeoutMs) {
+  auto matches = [&]() {
+    size_t start = 0;
+    while (start <= list.size()) {
+      size_t comma = list.find(',', start);
+      std::string item = list.substr(start, comma == std::string::npos ? std::string::npos
+                                                                       : comma - start);
+      if (!item.empty() && atoi(item.c_str()) == session.state) return true;
+      if (comma == std::string::npos) break;
+      start = comma + 1;
+    }
+    return false;
+  };
+  return RecordingHost::PumpUntil(matches, timeoutMs);
+}
+
+void DumpSession(int node) {
+  Session *s = SessionOf(node, false);
+  if (!s) return;
+  Emit("{\"node\":" + std::to_string(node) + ",\"session\":{\"state\":" +
+       std::to_string(s->state) + ",\"aborted\":" + std::to_string(s->aborted) +
+       ",\"bytesReceived\":" + std::to_string(s->bytesReceived) +
+       ",\"serverName\":" + Json(s->serverName) + ",\"directory\":" + Json(s->directory) +
+       ",\"remoteName\":" + Json(s->remoteName) + ",\"localName\":" + Json(s->localName) +
+       ",\"localPath\":" + Json(s->localPath) + ",\"listingPath\":" + Json(s->listingPath) +
+       ",\"fileMade\":" + std::to_string(s->fileMade) +
+       ",\"controlSocket\":" + std::to_string((int)s->controlSocket) +
+       ",\"dataSocket\":" + std::to_string((int)s->dataSocket) +
+       ",\"socketWindow\":" + std::to_string(s->socketWindow != 0) + "}}");
+}
+
+bool RunStep(const std::string &step) {
+  size_t equals = step.find('=');
+  std::string name = step.substr(0, equals);
+  std::string value = equals == std::string::npos ? "" : step.substr(equals + 1);
+  Emit("{\"step\":" + Json(step) + "}");
+  if (name == "node") {
+    currentNode = atoi(value.c_str());
+    return SessionOf(currentNode, true) != nullptr;
+  }
+  if (name == "end") {
+    POWERBBS_END(Host(atoi(value.c_str())).node(), 0);
+    return true;
+  }
+  if (name == "sleep") {
+    DWORD until = GetTickCount() + (DWORD)atoi(value.c_str());
+    RecordingHost::PumpUntil([&]() { return (int)(GetTickCount() - until) >= 0; }, 60000);
+    return true;
+  }
+  if (name == "seam") {
+    if (value == "recv-one-byte") socketApi.recv = OneByteRecv;
+    else if (value == "reset-data") socketApi.recv = ResettingRecv;
+    else if (value.rfind("fail-send:", 0) == 0) {
+      failSendAt = atoi(value.c_str() + 10);
+      socketApi.send = FailingSend;
+    } else if (value == "fail-data-socket") {
+      failDataSocket = 1;
+      socketApi.socket = FailingSocket;
+    } else return false;
+    return true;
+  }
+  Session *session = SessionOf(currentNode, true);
+  if (!session) return false;
+  if (name == "text") session->textMode = 1;
+  else if (name == "connect") {
+    CopyText(session->serverName, value.c_str());
+    StartConnection(*session);
+  } else if (name == "pwd") SendPwd(*session);
+  else if (name == "cdup") SendCdup(*session);
+  else if (name == "cwd") SendCwd(*session, value.c_str());
+  else if (name == "show" || name == "get") {
+    CopyText(session->remoteName, value.c_str());
+    StartFileTransfer(*session, name == "get");
+  } else if (name == "cancel") session->aborted = 1;
+  else if (name == "destroy") {
+    if (session->socketWindow) DestroyWindow(session->socketWindow);
+  } else if (name == "wait") {
+    if (!WaitForState(*session, value, 15000)) {
+      Emit("{\"error\":" + Json("timed out waiting for state " + value + " in state " +
+                                std::to_string(session->state)) + "}");
+      return false;
+    }
+  } else return false;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  LibMain(GetModuleHandleA(nullptr), DLL_PROCESS_ATTACH, nullptr);
+  ReadDoorConfig();  // as a visit's start does
+  controlStateTrace = TraceState;
+  int i = 1;
+  for (; i + 1 < argc && argv[i][0] == '-' && argv[i][1] == '-'; i += 2) {
+    if (!strcmp(argv[i], "--first")) firstName = argv[i + 1];
+    else if (!strcmp(argv[i], "--last")) lastName = argv[i + 1];
+  }
+  int status = 0;
+  for (; i < argc; i++) {
+    if (!RunStep(argv[i])) {
+      Emit("{\"error\":" + Json(std::string("step failed: ") + argv[i]) + "}");
+      status = 1;
+      break;
+    }
+  }
+  for (auto &entry : hosts) DumpSession(entry.first);
+  return status;
+}
