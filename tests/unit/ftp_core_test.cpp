@@ -1,0 +1,310 @@
+// The engine's portable pieces: reply lines, the passive and PWD replies,
+// commands, local names and the download record.
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ftp/download_record.h"
+#include "ftp/ftp_commands.h"
+#include "ftp/local_names.h"
+#include "ftp/passive_reply.h"
+#include "ftp/reply_lines.h"
+
+namespace {
+
+struct LineSink {
+  char buffer[16];
+  int length = 0;
+  std::vector<std::string> lines;
+  static void OnLine(void *context) {
+    auto *sink = (LineSink *)context;
+    sink->lines.push_back(sink->buffer);
+  }
+  void Feed(const std::string &bytes) {
+    AssembleReplyLines(buffer, sizeof buffer, &length, bytes.data(), (int)bytes.size(), OnLine,
+                       this);
+  }
+};
+
+}  // namespace
+
+TEST(ReplyLines, CodesAndContinuations) {
+  struct Case { const char *line; bool continuation; int code; };
+  const Case cases[] = {
+      {"220 ready", false, 220},   {"220-Welcome", true, 0},     {"230", false, 230},
+      {"226-", true, 0},           {" Line two", false, 0},      {"250-", true, 0},
+      {"abc-def", true, 0},        {"12", false, 12},            {"5501 odd", false, 550},
+      {"", false, 0},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(IsContinuationLine(c.line), c.continuation) << c.line;
+    if (!c.continuation) EXPECT_EQ(ReplyCode(c.line), c.code) << c.line;
+  }
+}
+
+TEST(ReplyLines, FramingAcrossReceives) {
+  struct Case { std::vector<std::string> receives; std::vector<std::string> lines; };
+  const Case cases[] = {
+      {{"220 ok\r\n"}, {"220 ok"}},
+      {{"22", "0 o", "k\r", "\n"}, {"220 ok"}},
+      {{"150 a\r\n226 b\r\n"}, {"150 a", "226 b"}},
+      {{"\r\n\r\n", "\n\n"}, {}},
+      {{"bare\nline\r"}, {"bare", "line"}},
+      {{"no end yet"}, {}},
+  };
+  for (const Case &c : cases) {
+    LineSink sink;
+    for (const std::string &r : c.receives) sink.Feed(r);
+    EXPECT_EQ(sink.lines, c.lines);
+  }
+}
+
+TEST(ReplyLines, ByteAtATimeGivesTheSameLines) {
+  LineSink whole, bytes;
+  const std::string text = "230-Hi\r\n there\r\n230 ok\r\n";
+  whole.Feed(text);
+  for (char c : text) bytes.Feed(std::string(1, c));
+  EXPECT_EQ(bytes.lines, whole.lines);
+  EXPECT_EQ(whole.lines.size(), 3u);
+}
+
+TEST(ReplyLines, LineLongerThanTheBufferIsCutOnceNeverOverrun) {
+  LineSink sink;
+  char guard = sink.buffer[15];
+  sink.Feed(std::string(40, 'x'));
+  sink.Feed(std::string(40, 'y') + "\r\n250 next\r\n");
+  ASSERT_EQ(sink.lines.size(), 2u);
+  EXPECT_EQ(sink.lines[0], std::string(15, 'x'));
+  EXPECT_EQ(sink.lines[1], "250 next");
+  (void)guard;
+}
+
+TEST(PassiveReply, ParsesSixNumbers) {
+  struct Case { const char *line; bool ok; unsigned char a[4]; unsigned short port; };
+  const Case cases[] = {
+      {"227 Entering Passive Mode (192,168,1,2,19,137).", true, {192, 168, 1, 2}, 5001},
+      {"227 Entering passive mode (127,0,0,1,78,40)", true, {127, 0, 0, 1}, 20008},
+      {"227 =( 10, 0,0,1, 0,21)", true, {10, 0, 0, 1}, 21},
+      {"227 (300,256,1,2,1,2)", true, {44, 0, 1, 2}, 258},
+      {"227 (1,2,3,4,256,1)", true, {1, 2, 3, 4}, 1},  // 16 bits of 65537
+      {"227 Entering Passive Mode 127,0,0,1,4,1", false, {}, 0},
+      {"227 (127,0,0,1,4)", false, {}, 0},
+      {"227 (", false, {}, 0},
+  };
+  for (const Case &c : cases) {
+    PassiveAddress address = {};
+    ASSERT_EQ(ParsePassiveReply(c.line, &address), c.ok) << c.line;
+    if (!c.ok) continue;
+    EXPECT_EQ(memcmp(address.address, c.a, 4), 0) << c.line;
+    EXPECT_EQ(address.port, c.port) << c.line;
+  }
+}
+
+TEST(PassiveReply, QuotedDirectory) {
+  struct Case { const char *line; const char *before; const char *after; };
+  const Case cases[] = {
+      {"257 \"/pub/gnu\" is the current directory", "x", "/pub/gnu"},
+      {"257 \"/\" is your current location", "x", "/"},
+      {"257 /pub/gnu", "x", "unknown"},
+      {"257 \"/pub/gnu", "before", "before"},
+      {"257 \"a\"\"b\" doubled", "x", "a"},
+      {"257 \"\"", "x", ""},
+  };
+  for (const Case &c : cases) {
+    char line[80], directory[50];
+    strcpy(line, c.line);
+    strcpy(directory, c.before);
+    ParseQuotedDirectory(line, directory, sizeof directory);
+    EXPECT_STREQ(directory, c.after) << c.line;
+  }
+  char line[120] = "257 \"";
+  strcat(line, std::string(70, 'd').c_str());
+  strcat(line, "\"");
+  char directory[50];
+  ParseQuotedDirectory(line, directory, sizeof directory);
+  EXPECT_EQ(std::string(directory), std::string(49, 'd'));
+}
+
+TEST(FtpCommands, OneLineEachCutToFit) {
+  struct Case { const char *verb; const char *argument; std::string command; bool fit; };
+  const std::string long100(100, 'n');
+  const Case cases[] = {
+      {"PWD", nullptr, "PWD\r\n", true},
+      {"CWD", "pub", "CWD pub\r\n", true},
+      {"CWD", "pub\r\nDELE x", "CWD pub\r\n", true},
+      {"CWD", "a\nb", "CWD a\r\n", true},
+      {"CWD", long100.c_str(), "CWD " + std::string(93, 'n') + "\r\n", false},
+      {"PASS", long100.c_str(), "PASS " + std::string(92, 'n') + "\r\n", false},
+  };
+  for (const Case &c : cases) {
+    char command[COMMAND_WIDTH];
+    EXPECT_EQ(BuildCommand(command, c.verb, c.argument), c.fit) << c.command;
+    EXPECT_EQ(std::string(command), c.command);
+  }
+}
+
+TEST(FtpCommands, PasswordIsShownAsAsterisks) {
+  char shown[COMMAND_WIDTH];
+  MaskedPassCommand(shown, "tavik");
+  EXPECT_STREQ(shown, "PASS *****\r\n");
+  MaskedPassCommand(shown, "ab\r\ncd");
+  EXPECT_STREQ(shown, "PASS **\r\n");
+  MaskedPassCommand(shown, std::string(120, 'p').c_str());
+  EXPECT_EQ(std::string(shown), "PASS " + std::string(92, '*') + "\r\n");
+}
+
+TEST(FtpCommands, AnonymousPasswordFromTheCallersNames) {
+  struct Case { const char *first, *last, *domain, *password; };
+  const Case cases[] = {
+      {"Ada", "Lovelace", "bbs.example", "Ada_Lovelace@bbs.example"},
+      {"Sysop", "Sysop", "bbs.example", "Sysop@bbs.example"},
+      {"ada", "Ada", "d", "ada_Ada@d"},
+  };
+  for (const Case &c : cases) {
+    char password[100];
+    ComposeAnonymousPassword(password, sizeof password, c.first, c.last, c.domain);
+    EXPECT_STREQ(password, c.password);
+  }
+  char small[10];
+  ComposeAnonymousPassword(small, sizeof small, "Ada", "Lovelace", "x");
+  EXPECT_STREQ(small, "Ada_Lovel");
+}
+
+TEST(LocalNames, ShortNames) {
+  struct Case { const char *remote; const char *local; };
+  const Case cases[] = {
+      {"pub/readme.txt", "readme.txt"},
+      {"archive.tar.gz", "archive.gz"},
+      {"page.html", "page.htm"},
+      {"verylongname.txt", "verylong.txt"},
+      {"my file.txt", "my_file.txt"},
+      {".profile", "profile"},
+      {"name.", "name."},
+      {"README", "README"},
+      {"a/b/c/Data.Bin", "Data.Bin"},
+      {"dir\\file.txt", "dir_file.txt"},
+      {"..\\..\\evil.exe", "_.exe"},
+      {"c:boot.ini", "c_boot.ini"},
+      {"what?.<*>", "what_.___"},
+      {"tab\there", "tab_here"},
+      {"CON", "_CON"},
+      {"con.txt", "_con.txt"},
+      {"Lpt9.log", "_Lpt9.log"},
+      {"nul.", "_nul."},
+      {"COM0.txt", "COM0.txt"},
+      {"CONSOLE.txt", "CONSOLE.txt"},
+      {"aux1", "aux1"},
+  };
+  for (const Case &c : cases) {
+    char local[SHORT_NAME_WIDTH];
+    MakeShortName(c.remote, local);
+    EXPECT_STREQ(local, c.local) << c.remote;
+  }
+}
+
+namespace {
+
+struct Folder {
+  std::set<std::string> paths;
+  static bool Exists(const char *path, void *context) {
+    return ((Folder *)context)->paths.count(path) > 0;
+  }
+};
+
+}  // namespace
+
+TEST(LocalNames, UniqueNames) {
+  struct Case { const char *remote; std::vector<std::string> present; const char *local; };
+  const Case cases[] = {
+      {"pub/readme.txt", {}, "readme.txt"},
+      {"pub/readme.txt", {"readme.txt"}, "readme0.txt"},
+      {"readme.txt", {"readme.txt", "readme0.txt", "readme01.txt"}, "readme02.txt"},
+      {"verylongname.txt", {"verylong.txt", "verylon0.txt"}, "verylon1.txt"},
+      {"README", {"README"}, "README0"},
+      {"README", {"README", "README0", "README01"}, "README012"},
+      {"name.", {"name."}, "name"},
+      {"name.", {"name.", "name"}, "name1"},
+  };
+  for (const Case &c : cases) {
+    Folder folder;
+    for (const std::string &p : c.present) folder.paths.insert("C:\\x\\" + p);
+    char local[SHORT_NAME_WIDTH], path[100];
+    ASSERT_TRUE(MakeUniqueLocalName(c.remote, "C:\\x\\", local, path, sizeof path,
+                                    Folder::Exists, &folder))
+        << c.remote;
+    EXPECT_STREQ(local, c.local) << c.remote;
+    EXPECT_EQ(std::string(path), std::string("C:\\x\\") + c.local);
+  }
+}
+
+TEST(LocalNames, NameThatWouldPass13CharactersIsRefused) {
+  // A name without a dot grows by its digits on every pass.
+  Folder folder;
+  std::string name = "README";
+  folder.paths.insert(name);
+  // README0 ... README0123456 (13 characters): the next would have 14.
+  for (int i = 0; i < 7; i++) folder.paths.insert(name += std::to_string(i));
+  char local[SHORT_NAME_WIDTH] = "before", path[100] = "before";
+  EXPECT_FALSE(MakeUniqueLocalName("README", "", local, path, sizeof path, Folder::Exists,
+                                   &folder));
+  EXPECT_STREQ(local, "before");
+  EXPECT_STREQ(path, "before");
+}
+
+TEST(LocalNames, PathThatDoesNotFitIsRefused) {
+  Folder folder;
+  std::string longFolder(95, 'f');
+  char local[SHORT_NAME_WIDTH], path[100];
+  EXPECT_FALSE(MakeUniqueLocalName("readme.txt", longFolder.c_str(), local, path, sizeof path,
+                                   Folder::Exists, &folder));
+}
+
+TEST(DownloadRecord, ThreeLinesWithTheirColumns) {
+  DownloadRecord record;
+  FormatDownloadRecord(&record, "readme.txt", 12345, RecordDate{1, 31, 1998}, "readme.txt",
+                       "ftp.example.org", "/pub", "Ada Lovelace");
+  const std::string indent(33, ' ');
+  EXPECT_EQ(std::string(record.lines[0]), "readme.txt      12345  01-31-98  readme.txt\r\n");
+  EXPECT_EQ(std::string(record.lines[1]), indent + "ftp.example.org/pub\r\n");
+  EXPECT_EQ(std::string(record.lines[2]), indent + "Ada Lovelace\r\n");
+  // The second and third lines stand under the remote name of the first.
+  EXPECT_EQ(std::string(record.lines[0]).find("readme.txt", 12), 33u);
+}
+
+TEST(DownloadRecord, DatesAndLargeCounts) {
+  DownloadRecord record;
+  FormatDownloadRecord(&record, "a.bin", 0, RecordDate{12, 5, 2026}, "a.bin", "s", "/", "n");
+  EXPECT_EQ(std::string(record.lines[0]), "a.bin               0  12-05-26  a.bin\r\n");
+  FormatDownloadRecord(&record, "LONGNAME.EXT", 2147483647L, RecordDate{7, 4, 2000}, "x", "s",
+                       "/", "n");
+  EXPECT_EQ(std::string(record.lines[0]), "LONGNAME.EXT2147483647  07-04-00  x\r\n");
+}
+
+TEST(DownloadRecord, NoNameCanAddALine) {
+  DownloadRecord record;
+  FormatDownloadRecord(&record, "x.txt", 1, RecordDate{1, 1, 2001}, "x.txt\r\nforged line",
+                       "host\nforged", "/pub\rforged", "Eve\r\nforged");
+  for (const auto &line : record.lines) {
+    std::string text = line;
+    EXPECT_EQ(text.find("forged"), std::string::npos) << text;
+    EXPECT_EQ(text.find_first_of("\r\n"), text.size() - 2) << text;
+  }
+  char logText[100];
+  FormatTransferredLine(logText, sizeof logText, "x.txt\nforged");
+  EXPECT_STREQ(logText, "transferred: x.txt");
+}
+
+TEST(DownloadRecord, OverlongLinesKeepTheirLineEnd) {
+  DownloadRecord record;
+  std::string huge(400, 'h');
+  FormatDownloadRecord(&record, "x", 1, RecordDate{1, 1, 2001}, huge.c_str(), huge.c_str(),
+                       huge.c_str(), huge.c_str());
+  for (const auto &line : record.lines) {
+    std::string text = line;
+    EXPECT_EQ(text.size(), (size_t)RECORD_LINE_WIDTH - 1);
+    EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+  }
+}
