@@ -1,0 +1,160 @@
+#include "arguments.h"
+
+#include <string.h>
+
+#include "shell/fixed_text.h"
+
+const char HOST_USAGE[] =
+    "usage: zenko-host.exe [options]\n"
+    "  --door PATH        the door DLL (default: zenko32.dll beside this program)\n"
+    "  --telnet ADDR:PORT where text callers connect (default: 127.0.0.1:2323)\n"
+    "  --nodes N          callers inside at once, 1 to 32 (default: 8)\n"
+    "  --text DIR         where ShowFile finds a bare file name\n"
+    "                     (default: the text folder of the source tree)\n"
+    "  --log FILE         the host log (default: zenko-host.log)\n"
+    "  --outbox DIR       where SendFile delivers, a folder per caller (default: outbox)\n"
+    "  --dial-up-wait S   seconds RunDialUp waits for its command (default: 120)\n"
+    "  --help             this text\n";
+
+namespace {
+
+// Reads a whole decimal number in [low, high]; nothing but digits is allowed.
+bool ParseNumber(const char *text, size_t length, long low, long high, long &value) {
+  if (length == 0 || length > 9) return false;
+  long result = 0;
+  for (size_t i = 0; i < length; i++) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    result = result * 10 + (text[i] - '0');
+  }
+  if (result < low || result > high) return false;
+  value = result;
+  return true;
+}
+
+bool ParseWholeNumber(const char *text, long low, long high, long &value) {
+  return ParseNumber(text, strlen(text), low, high, value);
+}
+
+struct Option {
+  const char *name;
+  bool takesValue;
+};
+
+const Option OPTIONS[] = {
+    {"--door", true},    {"--telnet", true}, {"--nodes", true},        {"--text", true},
+    {"--log", true},     {"--outbox", true}, {"--dial-up-wait", true}, {"--help", false},
+};
+
+void SetDefaults(HostOptions &options) {
+  memset(&options, 0, sizeof options);
+  options.address[0] = 127;
+  options.address[3] = 1;
+  options.port = HOST_DEFAULT_PORT;
+  options.nodes = HOST_DEFAULT_NODES;
+  options.dialUpWait = HOST_DEFAULT_DIAL_UP_WAIT;
+  CopyText(options.log, "zenko-host.log");
+  CopyText(options.outbox, "outbox");
+}
+
+bool SetPath(char (&path)[HOST_PATH_WIDTH], const char *name, const char *value, char *error,
+             size_t errorWidth) {
+  if (value[0] == '\0') {
+    FormatText(error, errorWidth, "%s needs a path", name);
+    return false;
+  }
+  if (!CopyText(path, value)) {
+    FormatText(error, errorWidth, "%s: path longer than %d characters", name,
+               HOST_PATH_WIDTH - 1);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ParseTelnetAddress(const char *text, unsigned char (&address)[4], unsigned short &port) {
+  const char *p = text;
+  unsigned char parsed[4];
+  for (int i = 0; i < 4; i++) {
+    const char *end = p;
+    while (*end >= '0' && *end <= '9') end++;
+    long part;
+    if (!ParseNumber(p, (size_t)(end - p), 0, 255, part)) return false;
+    parsed[i] = (unsigned char)part;
+    if (*end != (i < 3 ? '.' : ':')) return false;
+    p = end + 1;
+  }
+  long number;
+  if (!ParseWholeNumber(p, 1, 65535, number)) return false;
+  memcpy(address, parsed, sizeof parsed);
+  port = (unsigned short)number;
+  return true;
+}
+
+ArgumentResult ParseHostArguments(int argc, const char *const *argv, HostOptions &options,
+                                  char *error, size_t errorWidth) {
+  SetDefaults(options);
+  CopyText(error, errorWidth, "");
+  for (int i = 1; i < argc; i++) {
+    const char *argument = argv[i];
+    const char *equals = strchr(argument, '=');
+    size_t nameLength = equals ? (size_t)(equals - argument) : strlen(argument);
+    const Option *option = NULL;
+    for (const Option &o : OPTIONS)
+      if (strlen(o.name) == nameLength && strncmp(o.name, argument, nameLength) == 0) option = &o;
+    if (option == NULL) {
+      FormatText(error, errorWidth, "unknown argument \"%s\" (see --help)", argument);
+      return ARGUMENTS_BAD;
+    }
+    if (!option->takesValue) {
+      if (equals) {
+        FormatText(error, errorWidth, "%s takes no value", option->name);
+        return ARGUMENTS_BAD;
+      }
+      return ARGUMENTS_HELP;
+    }
+    const char *value;
+    if (equals) {
+      value = equals + 1;
+    } else if (i + 1 < argc) {
+      value = argv[++i];
+    } else {
+      FormatText(error, errorWidth, "%s needs a value", option->name);
+      return ARGUMENTS_BAD;
+    }
+
+    const char *name = option->name;
+    long number;
+    if (strcmp(name, "--door") == 0) {
+      if (!SetPath(options.door, name, value, error, errorWidth)) return ARGUMENTS_BAD;
+    } else if (strcmp(name, "--text") == 0) {
+      if (!SetPath(options.textFolder, name, value, error, errorWidth)) return ARGUMENTS_BAD;
+    } else if (strcmp(name, "--log") == 0) {
+      if (!SetPath(options.log, name, value, error, errorWidth)) return ARGUMENTS_BAD;
+    } else if (strcmp(name, "--outbox") == 0) {
+      if (!SetPath(options.outbox, name, value, error, errorWidth)) return ARGUMENTS_BAD;
+    } else if (strcmp(name, "--telnet") == 0) {
+      if (!ParseTelnetAddress(value, options.address, options.port)) {
+        FormatText(error, errorWidth,
+                   "--telnet wants ADDR:PORT, an IPv4 address and a port 1 to 65535, not \"%s\"",
+                   value);
+        return ARGUMENTS_BAD;
+      }
+    } else if (strcmp(name, "--nodes") == 0) {
+      if (!ParseWholeNumber(value, 1, HOST_MAX_NODES, number)) {
+        FormatText(error, errorWidth, "--nodes wants a number from 1 to %d, not \"%s\"",
+                   HOST_MAX_NODES, value);
+        return ARGUMENTS_BAD;
+      }
+      options.nodes = (int)number;
+    } else if (strcmp(name, "--dial-up-wait") == 0) {
+      if (!ParseWholeNumber(value, 1, HOST_MAX_DIAL_UP_WAIT, number)) {
+        FormatText(error, errorWidth, "--dial-up-wait wants seconds from 1 to %d, not \"%s\"",
+                   HOST_MAX_DIAL_UP_WAIT, value);
+        return ARGUMENTS_BAD;
+      }
+      options.dialUpWait = (int)number;
+    }
+  }
+  return ARGUMENTS_OK;
+}

@@ -1,0 +1,356 @@
+#include "commands.h"
+
+#include <string.h>
+
+#include "door_library.h"
+#include "fibers.h"
+#include "host_log.h"
+#include "shell/fixed_text.h"
+#include "shell/host_command_codes.h"
+#include "shell/read_decimal.h"
+#include "telnet.h"
+
+namespace {
+
+const char NODE_WINDOW_CLASS[] = "ZenkoHostNode";
+const char PAUSE_PROMPT[] = "Press any key to continue";
+
+const HostOptions *options;
+
+void Log(Node &node, const char *text) { HostLog(node.number, text); }
+
+// The door's buffers are at least as wide as the host assumes for each kind of
+// answer (host_command_codes.h).
+void Answer(char *data, size_t width, const char *answer) {
+  if (data) CopyText(data, width, answer);
+}
+
+void AnswerKey(char *data, int key) {
+  char answer[2] = {(char)key, '\0'};
+  Answer(data, HOST_ANSWER_WIDTH, key < 0 ? "" : answer);
+}
+
+void AnswerFlag(char *data, bool yes) { Answer(data, HOST_FLAG_WIDTH, yes ? "Y" : "N"); }
+
+// A command that waits can only wait on its node's own visit. The door sending
+// one from elsewhere (a dispatched message) gets whatever is already typed.
+void NoteCannotWait(Node &node, const char *command) {
+  if (OnVisitOf(node) || node.gone) return;
+  char line[96];
+  FormatText(line, sizeof line, "%s outside the node's visit: answered without waiting", command);
+  Log(node, line);
+}
+
+bool IsBareName(const char *name) { return strpbrk(name, "\\/:") == NULL; }
+
+// A bare file name is looked for in --text; a path is used as given.
+void ResolveTextPath(const char *name, char *path, size_t width) {
+  if (IsBareName(name))
+    FormatText(path, width, "%s\\%s", options->textFolder, name);
+  else
+    CopyText(path, width, name);
+}
+
+const char *BaseName(const char *path) {
+  const char *base = path;
+  for (const char *p = path; *p; p++)
+    if (*p == '\\' || *p == '/' || *p == ':') base = p + 1;
+  return base;
+}
+
+void Pause(Node &node) {
+  NoteCannotWait(node, "Pause");
+  SendRaw(node, PAUSE_PROMPT);
+  ReadKey(node);
+  SendRaw(node, "\r\x1b[K");  // the prompt is gone again
+}
+
+void GetLine(Node &node, char *data) {
+  if (!data) return;
+  NoteCannotWait(node, "GetLine");
+  // The maximum comes in the buffer; none, or one beyond it, is the buffer itself.
+  data[HOST_ANSWER_WIDTH - 1] = '\0';
+  size_t maxLength = HOST_ANSWER_WIDTH - 1;
+  if (data[0] >= '0' && data[0] <= '9') {
+    long asked = ReadDecimal(data);
+    if (asked < (long)maxLength) maxLength = (size_t)asked;
+  }
+  char line[HOST_ANSWER_WIDTH];
+  ReadLine(node, line, sizeof line, maxLength);
+  Answer(data, HOST_ANSWER_WIDTH, line);
+}
+
+void AskYesNo(Node &node, char *data) {
+  NoteCannotWait(node, "AskYesNo");
+  for (;;) {
+    int key = ReadKey(node);
+    if (key < 0) {
+      Answer(data, HOST_FLAG_WIDTH, "");
+      return;
+    }
+    if (key == 'y' || key == 'Y' || key == 'n' || key == 'N') {
+      bool yes = key == 'y' || key == 'Y';
+      SendRaw(node, yes ? "Yes\r\n" : "No\r\n");
+      AnswerFlag(data, yes);
+      return;
+    }
+  }
+}
+
+// A key counts when it is listed, or when it is a lower-case letter whose
+// upper-case key is listed; the answer is the listed character. An empty list
+// takes any key.
+void GetMenuKey(Node &node, char *data) {
+  char keys[HOST_ANSWER_WIDTH] = "";
+  if (data) CopyTextPart(keys, sizeof keys, data, HOST_ANSWER_WIDTH - 1);
+  NoteCannotWait(node, "GetMenuKey");
+  for (;;) {
+    int key = ReadKey(node);
+    if (key < 0) {
+      AnswerKey(data, -1);
+      return;
+    }
+    int chosen = -1;
+    if (keys[0] == '\0' || (key != 0 && strchr(keys, key) != NULL))
+      chosen = key;
+    else if (key >= 'a' && key <= 'z' && strchr(keys, key - 'a' + 'A') != NULL)
+      chosen = key - 'a' + 'A';
+    if (chosen < 0) continue;
+    if (chosen >= ' ' && chosen < 127) {
+      char echo[4] = {(char)chosen, '\r', '\n', '\0'};
+      SendRaw(node, echo);
+    }
+    AnswerKey(data, chosen);
+    return;
+  }
+}
+
+// The file goes out as it is read, LF turned into CR LF; the handle is closed
+// before the command returns, so the door may delete the file at once.
+void ShowFile(Node &node, const char *name) {
+  char path[HOST_PATH_WIDTH];
+  char line[HOST_PATH_WIDTH + 64];
+  if (!name || !name[0]) {
+    Log(node, "ShowFile without a file name");
+    return;
+  }
+  ResolveTextPath(name, path, sizeof path);
+  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+  if (file == INVALID_HANDLE_VALUE) {
+    FormatText(line, sizeof line, "ShowFile: cannot open %s (error %lu)", path, GetLastError());
+    Log(node, line);
+    return;
+  }
+  char buffer[4096];
+  DWORD got;
+  while (!node.gone && ReadFile(file, buffer, sizeof buffer, &got, NULL) && got > 0)
+    SendText(node, buffer, got);
+  CloseHandle(file);
+}
+
+void GetKey(Node &node, char *data) {
+  NoteCannotWait(node, "GetKey");
+  AnswerKey(data, ReadKey(node));
+}
+
+void RunDialUp(Node &node, const char *commandText) {
+  char line[HOST_LOG_LINE_WIDTH];
+  if (!commandText || !commandText[0]) {
+    Log(node, "RunDialUp without a command");
+    return;
+  }
+  char command[HOST_ANSWER_WIDTH];  // CreateProcess may write into its command line
+  CopyText(command, commandText);
+  STARTUPINFOA startup;
+  memset(&startup, 0, sizeof startup);
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process;
+  if (!CreateProcessA(NULL, command, NULL, NULL, FALSE, 0, NULL, NULL, &startup, &process)) {
+    FormatText(line, sizeof line, "DialUp \"%s\" could not be started (error %lu)", commandText,
+               GetLastError());
+    Log(node, line);
+    return;
+  }
+  CloseHandle(process.hThread);
+  DWORD bound = (DWORD)options->dialUpWait * 1000;
+  DWORD status = 0;
+  switch (WaitForDialUp(node, process.hProcess, bound)) {
+    case DIAL_UP_ENDED:
+      GetExitCodeProcess(process.hProcess, &status);
+      FormatText(line, sizeof line, "DialUp \"%s\" ended with exit status %lu", commandText, status);
+      break;
+    case DIAL_UP_TIMED_OUT:
+      FormatText(line, sizeof line, "DialUp \"%s\" still running after %d s: no longer waited for",
+                 commandText, options->dialUpWait);
+      break;
+    case DIAL_UP_CALLER_GONE:
+      FormatText(line, sizeof line, "DialUp \"%s\": caller gone while it ran", commandText);
+      break;
+    case DIAL_UP_NOT_WAITED:
+      FormatText(line, sizeof line, "DialUp \"%s\" started outside the node's visit: not waited for",
+                 commandText);
+      break;
+  }
+  CloseHandle(process.hProcess);
+  Log(node, line);
+}
+
+void CursorBack(Node &node, const char *data) {
+  if (!data) return;
+  long columns = ReadDecimal(data);
+  if (columns <= 0) return;
+  if (columns > 999) columns = 999;
+  char sequence[16];
+  FormatText(sequence, sizeof sequence, "\x1b[%ldD", columns);
+  SendRaw(node, sequence);
+}
+
+void TellNotSent(Node &node, const char *what) {
+  char text[HOST_PATH_WIDTH + 64];
+  FormatText(text, sizeof text, "\r%s could not be sent.\r", what);
+  SendText(node, text);
+}
+
+// "1~FILE": protocol 1, the only one offered, copies the file into the caller's
+// folder under --outbox.
+void SendFile(Node &node, const char *request) {
+  char line[HOST_LOG_LINE_WIDTH];
+  if (!request) request = "";
+  const char *tilde = strchr(request, '~');
+  bool protocolOne = tilde != NULL && tilde - request == 1 && request[0] == '1';
+  const char *name = tilde ? tilde + 1 : "";
+  const char *base = BaseName(name);
+  if (!protocolOne || base[0] == '\0' || strcmp(base, ".") == 0 || strcmp(base, "..") == 0) {
+    FormatText(line, sizeof line, "SendFile \"%s\" refused: wants \"1~FILE\"", request);
+    Log(node, line);
+    TellNotSent(node, "The file");
+    return;
+  }
+  char source[HOST_PATH_WIDTH];
+  ResolveTextPath(name, source, sizeof source);
+  char folderName[CALLER_NAME_WIDTH + 8];
+  MakeCallerFolderName(node.names.name, node.number, folderName, sizeof folderName);
+  char folder[HOST_PATH_WIDTH];
+  char target[HOST_PATH_WIDTH];
+  bool fits = FormatText(folder, sizeof folder, "%s\\%s", options->outbox, folderName) &&
+              FormatText(target, sizeof target, "%s\\%s", folder, base);
+  CreateDirectoryA(options->outbox, NULL);
+  CreateDirectoryA(folder, NULL);
+  if (!fits || !CopyFileA(source, target, FALSE)) {
+    FormatText(line, sizeof line, "SendFile %s failed (error %lu)", source,
+               fits ? GetLastError() : (DWORD)ERROR_FILENAME_EXCED_RANGE);
+    Log(node, line);
+    TellNotSent(node, base);
+    return;
+  }
+  FormatText(line, sizeof line, "SendFile %s -> %s", source, target);
+  Log(node, line);
+  char text[HOST_PATH_WIDTH + 64];
+  FormatText(text, sizeof text, "\rFile sent to you: %s\r", base);
+  SendText(node, text);
+}
+
+void SetActivity(Node &node, const char *activity) {
+  CopyText(node.activity, activity ? activity : "");
+  char line[ACTIVITY_WIDTH + 16];
+  FormatText(line, sizeof line, "activity: %s", node.activity);
+  Log(node, line);
+}
+
+void CarryOut(Node &node, unsigned code, LPARAM lParam) {
+  char *data = (char *)lParam;
+  char line[96];
+  switch (code) {
+    case HC_PUT_TEXT:
+      if (data) SendText(node, data);
+      break;
+    case HC_PAUSE: Pause(node); break;
+    case HC_GET_LINE: GetLine(node, data); break;
+    case HC_CLEAR_SCREEN: SendRaw(node, "\x1b[2J\x1b[H"); break;
+    case HC_ASK_YES_NO: AskYesNo(node, data); break;
+    case HC_GET_MENU_KEY: GetMenuKey(node, data); break;
+    case HC_SHOW_FILE: ShowFile(node, data); break;
+    case HC_GET_KEY: GetKey(node, data); break;
+    case HC_CALLER_GONE: AnswerFlag(data, node.gone); break;
+    case HC_RUN_DIAL_UP: RunDialUp(node, data); break;
+    case HC_KEY_WAITING: AnswerFlag(data, !node.gone && node.inputCount > 0); break;
+    case HC_YIELD: YieldVisit(node); break;
+    case HC_LOG_LINE: Log(node, data ? data : ""); break;
+    case HC_EXPAND_CODES:
+      if (data) ExpandCallerCodes(data, HOST_ANSWER_WIDTH, node.number, node.names);
+      break;
+    case HC_CURSOR_BACK: CursorBack(node, data); break;
+    case HC_SEND_FILE: SendFile(node, data); break;
+    case HC_SET_ACTIVITY: SetActivity(node, data); break;
+    case HC_SEND_FRAME:
+    case HC_SEND_CLIENT_FILE:
+    case HC_END_DOOR_SESSION:
+      FormatText(line, sizeof line, "host command %u ignored: no graphical terminal on this node", code);
+      Log(node, line);
+      break;
+    default:
+      FormatText(line, sizeof line, "unknown host command %u ignored", code);
+      Log(node, line);
+      break;
+  }
+}
+
+LRESULT CALLBACK NodeWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_COMMAND) return DefWindowProcA(window, message, wParam, lParam);
+  Node *node = FindNodeByWindow(window);
+  if (node != NULL) CarryOut(*node, (unsigned)wParam, lParam);
+  return 0;
+}
+
+}  // namespace
+
+void SetCommandOptions(const HostOptions &hostOptions) { options = &hostOptions; }
+
+bool RegisterNodeWindowClass() {
+  WNDCLASSA windowClass;
+  memset(&windowClass, 0, sizeof windowClass);
+  windowClass.lpfnWndProc = NodeWindowProc;
+  windowClass.hInstance = GetModuleHandleA(NULL);
+  windowClass.lpszClassName = NODE_WINDOW_CLASS;
+  return RegisterClassA(&windowClass) != 0;
+}
+
+HWND CreateNodeWindow() {
+  return CreateWindowA(NODE_WINDOW_CLASS, "", 0, 0, 0, 0, 0, HWND_MESSAGE, NULL,
+                       GetModuleHandleA(NULL), NULL);
+}
+
+int ReadKey(Node &node) {
+  WaitForInput(node);
+  if (node.gone) return -1;
+  return TakeInput(node);
+}
+
+void ReadLine(Node &node, char *line, size_t width, size_t maxLength) {
+  size_t length = 0;
+  line[0] = '\0';
+  if (maxLength > width - 1) maxLength = width - 1;
+  for (;;) {
+    int key = ReadKey(node);
+    if (key < 0) {
+      line[0] = '\0';
+      return;
+    }
+    if (key == '\r') {
+      SendRaw(node, "\r\n");
+      return;
+    }
+    if (key == '\b' || key == 127) {
+      if (length > 0) {
+        line[--length] = '\0';
+        SendRaw(node, "\b \b");
+      }
+      continue;
+    }
+    if (key < ' ' || key == 255 || length >= maxLength) continue;
+    line[length++] = (char)key;
+    line[length] = '\0';
+    SendRaw(node, &line[length - 1], 1);
+  }
+}

@@ -1,0 +1,18 @@
+// The NodeWindow: its window procedure carries out the door's numbered host
+// commands for one node. The door sends them with SendMessage, so each runs on
+// the fiber of whoever sent it; the ones that wait for the caller give way to the
+// other nodes while they wait.
+#pragma once
+#include "arguments.h"
+#include "node_table.h"
+
+void SetCommandOptions(const HostOptions &options);
+bool RegisterNodeWindowClass();
+HWND CreateNodeWindow();
+
+// The caller's input, shared with the visit's own prompts. ReadKey gives -1 when
+// the caller is gone (or nothing is typed and this code cannot wait). ReadLine
+// echoes what is typed, takes backspace, keeps at most maxLength characters and
+// ends at Enter; a caller who goes meanwhile leaves it empty.
+int ReadKey(Node &node);
+void ReadLine(Node &node, char *line, size_t width, size_t maxLength);

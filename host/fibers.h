@@ -1,0 +1,39 @@
+// One thread, one fiber per text visit. The door holds its POWERBBS_MAIN call open
+// for the whole visit, so each visit runs on a fiber of its own; a host command
+// that has to wait gives way to the main fiber, which runs the message loop and
+// switches back when what the visit waits for has come. Window messages are
+// dispatched on the main fiber only.
+#pragma once
+#include <windows.h>
+
+#include "node_table.h"
+
+enum {
+  MESSAGES_PER_TURN = 32,  // dispatched per turn of the loop, so no node starves the rest
+  YIELD_WAIT_MS = 50,      // how long a yield with nothing to do waits for a message
+};
+
+bool StartFibers();
+// Creates the visit's fiber; it first runs at the next turn of the loop.
+bool StartVisitFiber(Node &node, void(CALLBACK *visit)(void *));
+// True when the code running now is the node's own visit, the only place where
+// one of its commands can wait.
+bool OnVisitOf(const Node &node);
+
+// Each returns when its condition holds or the caller is gone. Called anywhere
+// but on the node's own visit, they cannot wait and return false at once.
+bool WaitForInput(Node &node);
+// Until at most `level` bytes of output wait for the socket; false on timeout.
+bool WaitForDrain(Node &node, size_t level, DWORD timeoutMs);
+// Dispatches pending messages and lets the other visits run; when nothing is
+// pending it waits up to YIELD_WAIT_MS for the next message.
+void YieldVisit(Node &node);
+
+enum DialUpWait { DIAL_UP_ENDED, DIAL_UP_TIMED_OUT, DIAL_UP_CALLER_GONE, DIAL_UP_NOT_WAITED };
+DialUpWait WaitForDialUp(Node &node, HANDLE process, DWORD timeoutMs);
+
+// Ends the running visit; the loop deletes its fiber and calls CloseNode. Never returns.
+[[noreturn]] void FinishVisit(Node &node);
+
+// The host's message loop, until WM_QUIT; returns its exit code.
+int RunHostLoop();

@@ -1,0 +1,72 @@
+// The host's nodes: one record per text caller, from the accepted connection to
+// the end of the visit. Records live in a fixed table; a node's number is its
+// place in the table plus one.
+#pragma once
+#include <winsock2.h>
+#include <windows.h>
+
+#include "arguments.h"
+#include "caller_codes.h"
+#include "telnet_codec.h"
+
+enum NodeBufferSize {
+  INPUT_QUEUE_SIZE = 1024,    // typed ahead and not yet read; more is dropped
+  OUTPUT_QUEUE_SIZE = 65536,  // waiting for the socket; more makes the caller gone
+  OUTPUT_LOW_WATER = 16384,   // a visit that waits for its output goes on below this
+  PEER_WIDTH = 32,
+  ACTIVITY_WIDTH = 64,
+};
+
+// What a node's visit is waiting for while its fiber has given way.
+enum WaitKind {
+  WAIT_NONE,     // running, or not started
+  WAIT_START,    // a new visit, to be run at the next turn
+  WAIT_INPUT,    // a typed byte, or the caller gone
+  WAIT_DRAIN,    // the output queue down to drainLevel, or the caller gone
+  WAIT_YIELD,    // any message dispatched, or the yield's short time over
+  WAIT_PROCESS,  // the dial-up command ended, or the caller gone
+};
+
+struct NodeWait {
+  WaitKind kind;
+  bool hasDeadline;
+  DWORD deadline;            // GetTickCount() value at which the wait ends anyway
+  unsigned long generation;  // WAIT_YIELD: the dispatch count when it began
+  size_t drainLevel;         // WAIT_DRAIN
+  HANDLE process;            // WAIT_PROCESS
+};
+
+struct Node {
+  bool inUse;
+  int number;  // 1 to --nodes
+  HWND window;  // the NodeWindow the door sends its commands to
+  SOCKET socket;
+  char peer[PEER_WIDTH];
+  CallerNames names;
+  char activity[ACTIVITY_WIDTH];
+  bool gone;      // hung up, or its output could not be delivered
+  bool finished;  // the visit has ended; the fiber waits to be deleted
+  void *fiber;
+  NodeWait wait;
+  TelnetInput telnetIn;
+  TelnetOutput telnetOut;
+  unsigned char input[INPUT_QUEUE_SIZE];
+  size_t inputStart, inputCount;
+  unsigned char output[OUTPUT_QUEUE_SIZE];
+  size_t outputStart, outputEnd;  // bytes [outputStart, outputEnd) wait to be sent
+};
+
+extern Node nodeTable[HOST_MAX_NODES];
+extern int nodeLimit;  // --nodes
+
+// The first free node, cleared, or NULL when all --nodes are in use.
+Node *ClaimNode();
+void ReleaseNode(Node &node);
+Node *FindNodeByWindow(HWND window);
+Node *FindNodeBySocket(SOCKET socket);
+
+// Typed bytes: the next one, or -1 when none is waiting.
+int TakeInput(Node &node);
+void PutInput(Node &node, const unsigned char *bytes, size_t length);
+
+inline size_t OutputLength(const Node &node) { return node.outputEnd - node.outputStart; }

@@ -1,0 +1,56 @@
+// Telnet for the host's text callers: what the host says first, the filter that
+// takes telnet commands out of what a caller types, and the encoder that turns the
+// door's text into telnet output. Portable: no Windows header.
+#pragma once
+#include <stddef.h>
+
+enum TelnetCode {
+  TELNET_SE = 240,
+  TELNET_SB = 250,
+  TELNET_WILL = 251,
+  TELNET_WONT = 252,
+  TELNET_DO = 253,
+  TELNET_DONT = 254,
+  TELNET_IAC = 255,
+};
+
+enum TelnetOption {
+  TELOPT_ECHO = 1,
+  TELOPT_SGA = 3,  // suppress go-ahead
+};
+
+// The host echoes and both sides suppress go-ahead: a telnet client takes that as
+// character-at-a-time mode with the echo coming from the host.
+extern const unsigned char TELNET_GREETING[];
+extern const size_t TELNET_GREETING_LENGTH;
+
+struct TelnetInput {
+  int state;          // where in a telnet command the last byte left off
+  bool afterCr;       // the last data byte was a CR: an LF or NUL after it is the same Enter
+  unsigned char refusedWill[32];  // options whose WILL the host has answered DONT
+  unsigned char refusedDo[32];    // options whose DO the host has answered WONT
+};
+
+void ResetTelnetInput(TelnetInput &input);
+
+// Splits received bytes into the caller's data and the replies owed to the
+// caller's negotiation. Telnet commands are removed, IAC IAC stands for one 255,
+// and every Enter (CR, CR LF, CR NUL or a bare LF) becomes a single CR. Neither
+// output is ever longer than the input, so buffers of `length` bytes always do;
+// smaller ones are filled and the rest dropped. A command cut between two reads
+// goes on in the next call.
+void FilterTelnetInput(TelnetInput &input, const unsigned char *bytes, size_t length,
+                       unsigned char *data, size_t dataWidth, size_t *dataLength,
+                       unsigned char *reply, size_t replyWidth, size_t *replyLength);
+
+struct TelnetOutput {
+  bool afterCr;  // the last byte sent ended a line with a CR
+};
+
+// Encodes the door's text: a CR, an LF or a CR LF each end a line and go out as
+// CR LF (also when the CR and the LF come in two calls), and a 255 is doubled.
+// Consumes as much of text as fits in out (at most 2 * length bytes are ever
+// needed) and returns the number of bytes written; *consumed tells how much of
+// text went.
+size_t EncodeTelnetOutput(TelnetOutput &output, const char *text, size_t length,
+                          unsigned char *out, size_t outWidth, size_t *consumed);

@@ -1,0 +1,65 @@
+#include "visit.h"
+
+#include "commands.h"
+#include "door_library.h"
+#include "fibers.h"
+#include "host_log.h"
+#include "shell/fixed_text.h"
+#include "telnet.h"
+
+namespace {
+
+enum { GOODBYE_DRAIN_MS = 5000 };
+
+void AskName(Node &node) {
+  char typed[CALLER_NAME_WIDTH];
+  do {
+    SendText(node, "Name: ");
+    ReadLine(node, typed, sizeof typed, CALLER_NAME_LENGTH);
+    SplitCallerName(typed, node.names);
+  } while (!node.gone && node.names.name[0] == '\0');
+}
+
+void CALLBACK Visit(void *parameter) {
+  Node &node = *(Node *)parameter;
+  char line[HOST_LOG_LINE_WIDTH];
+  SendRaw(node, TELNET_GREETING, TELNET_GREETING_LENGTH);
+  AskName(node);
+  if (!node.gone) {
+    FormatText(line, sizeof line, "%s enters %s", node.names.name, door.name);
+    HostLog(node.number, line);
+    door.main(node.window);
+    FormatText(line, sizeof line, "%s left the door", node.names.name);
+    HostLog(node.number, line);
+  }
+  if (!node.gone) {
+    SendText(node, "\rGoodbye, thank you for calling.\r");
+    // What is still queued reaches the caller before the connection closes.
+    WaitForDrain(node, 0, GOODBYE_DRAIN_MS);
+  }
+  FinishVisit(node);
+}
+
+}  // namespace
+
+bool OpenNode(Node &node) {
+  char line[96];
+  node.window = CreateNodeWindow();
+  if (node.window == NULL || !StartVisitFiber(node, Visit)) {
+    FormatText(line, sizeof line, "caller from %s dropped: no NodeWindow or fiber (error %lu)",
+               node.peer, GetLastError());
+    HostLog(node.number, line);
+    if (node.window) DestroyWindow(node.window);
+    return false;
+  }
+  FormatText(line, sizeof line, "caller connected from %s", node.peer);
+  HostLog(node.number, line);
+  return true;
+}
+
+void CloseNode(Node &node) {
+  CloseCallerSocket(node);
+  DestroyWindow(node.window);
+  HostLog(node.number, "connection closed, node free");
+  ReleaseNode(node);
+}

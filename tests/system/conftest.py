@@ -1,0 +1,51 @@
+"""pytest fixtures shared by the system tests. Their code lives in modules
+(host_harness.py); this file only wires it to pytest."""
+
+import sys
+from pathlib import Path
+
+import pytest
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import host_harness  # noqa: E402
+
+
+@pytest.fixture
+def start_host(tmp_path):
+    """Factory: start_host(door=TEST_DOOR, args=()) starts a zenko-host.exe in a
+    folder of the test's own and returns the listening Host; every host it
+    started is stopped after the test."""
+    missing = host_harness.check_ready()
+    if missing:
+        pytest.fail(missing)
+    hosts = []
+
+    def start(door=host_harness.TEST_DOOR, args=()):
+        folder = tmp_path / f"host{len(hosts) + 1}"
+        host = host_harness.start_host(folder, door=door, args=args)
+        hosts.append(host)
+        return host
+
+    yield start
+    for host in hosts:
+        host.stop()
+
+
+@pytest.fixture
+def zenko_ini():
+    """Writes ZENKO.INI into the prefix's Windows folder, where the door reads
+    it: zenko_ini({"Folder": "C:\\\\x"}) gives a [ZENKO] section with those keys.
+    What was there before comes back after the test."""
+    path = host_harness.windows_folder() / "ZENKO.INI"
+    before = path.read_bytes() if path.exists() else None
+
+    def write(settings):
+        lines = ["[ZENKO]"] + [f"{key}={value}" for key, value in settings.items()]
+        path.write_bytes(("\r\n".join(lines) + "\r\n").encode("latin-1"))
+        return path
+
+    yield write
+    if before is None:
+        path.unlink(missing_ok=True)
+    else:
+        path.write_bytes(before)

@@ -1,0 +1,416 @@
+"""zenko-host.exe under Wine, and telnet callers that call in to it.
+
+    host = start_host(folder, door=TEST_DOOR)     # listening when it returns
+    caller = host.call("John Smith")               # past the name prompt
+    caller.expect("testdoor> ")
+    caller.send("L")
+    host.wait_for_log("testdoor - stop", node=1)
+    host.stop()
+
+The host runs in the project's Wine prefix with the environment that
+cmake/wine-env sets (the one source of it), its log, outbox and output files
+in a folder of the test's own, and a telnet port picked free on 127.0.0.1.
+stop() ends the host by its process id.
+
+A Caller is a raw socket that answers the host's telnet negotiation, keeps
+every byte it received (the telnet commands taken out) and reads with
+timeouts: expect(text) waits for text after what the last expect consumed and
+fails with everything seen so far. strip_ansi() takes the ANSI sequences out
+of a text.
+
+The pytest fixtures around these live in conftest.py.
+"""
+
+import os
+import random
+import re
+import socket
+import subprocess
+import time
+from dataclasses import dataclass
+from pathlib import Path
+
+REPO = Path(__file__).resolve().parents[2]
+BIN = REPO / "build" / "win32" / "bin"
+HOST_EXE = BIN / "zenko-host.exe"
+REAL_DOOR = BIN / "zenko32.dll"
+TEST_DOOR = BIN / "testdoor.dll"
+TEST_DIALER = BIN / "testdialer.exe"  # testdialer.exe SECONDS STATUS: a dial-up that takes a while
+TEXT_FOLDER = REPO / "text"
+
+LOCALHOST = "127.0.0.1"
+START_TIMEOUT = 60.0  # a cold Wine prefix takes a few seconds, a loaded machine more
+READ_TIMEOUT = 10.0
+STOP_TIMEOUT = 10.0
+# Telnet ports come from below the ephemeral range and apart from the FTP
+# servers' range, so nothing else on the machine takes one between check and bind.
+PORT_LOW, PORT_HIGH = 12000, 19999
+
+IAC, DONT, DO, WONT, WILL, SB, SE = 255, 254, 253, 252, 251, 250, 240
+TELOPT_ECHO, TELOPT_SGA = 1, 3
+
+ANSI_SEQUENCE = re.compile(r"\x1b\[[0-9;?]*[A-Za-z]")
+LOG_LINE = re.compile(r"^(\d{4}-\d\d-\d\d) (\d\d:\d\d:\d\d) (?:node (\d+)|host) (.*)$")
+
+
+def strip_ansi(text):
+    return ANSI_SEQUENCE.sub("", text)
+
+
+_wine_environment = None
+
+
+def wine_environment():
+    """The environment of cmake/wine-env, read by sourcing it in bash."""
+    global _wine_environment
+    if _wine_environment is None:
+        output = subprocess.run(
+            ["bash", "-c", 'source "$1" && env -0', "bash", str(REPO / "cmake" / "wine-env")],
+            check=True, capture_output=True, env=dict(os.environ, ZENKO_ROOT=str(REPO))).stdout
+        _wine_environment = dict(
+            entry.split("=", 1) for entry in output.decode().split("\0") if "=" in entry)
+    return dict(_wine_environment)
+
+
+def wine_prefix():
+    return Path(wine_environment()["WINEPREFIX"])
+
+
+def windows_folder():
+    """drive_c/windows of the prefix: where the door reads ZENKO.INI."""
+    return wine_prefix() / "drive_c" / "windows"
+
+
+def windows_path(path):
+    """A Linux path as Wine's programs see it, through drive Z:."""
+    return "Z:" + str(Path(path).resolve()).replace("/", "\\")
+
+
+def dialer(seconds, status):
+    """The DialUp command line of a dialer that runs seconds and ends with status."""
+    return f"{windows_path(TEST_DIALER)} {seconds} {status}"
+
+
+def check_ready():
+    """None when the host can run here, else what is missing."""
+    for path in (HOST_EXE, TEST_DOOR, TEST_DIALER):
+        if not path.exists():
+            return f"{path} is missing: build with `cmake --build --preset win32`"
+    if not (wine_prefix() / ".zenko-ready").exists():
+        return f"the Wine prefix {wine_prefix()} is not set up: run `./zenko setup`"
+    return None
+
+
+def port_is_free(port):
+    with socket.socket() as probe:
+        try:
+            probe.bind((LOCALHOST, port))
+        except OSError:
+            return False
+    return True
+
+
+def pick_port():
+    for _ in range(200):
+        port = random.randint(PORT_LOW, PORT_HIGH)
+        if port_is_free(port):
+            return port
+    raise RuntimeError("no free telnet port found")
+
+
+@dataclass
+class LogLine:
+    date: str
+    time: str
+    node: int  # 0 for the host's own lines
+    text: str
+
+
+def parse_log(text):
+    lines = []
+    for raw in text.splitlines():
+        match = LOG_LINE.match(raw)
+        if match:
+            lines.append(LogLine(match[1], match[2], int(match[3] or 0), match[4]))
+    return lines
+
+
+class HostStartError(RuntimeError):
+    pass
+
+
+class Host:
+    """A running zenko-host.exe. Make one with start_host()."""
+
+    def __init__(self, folder, door, args, port):
+        self.folder = Path(folder)
+        self.folder.mkdir(parents=True, exist_ok=True)
+        self.door = Path(door)
+        self.port = port
+        self.log_path = self.folder / "host.log"
+        self.outbox = self.folder / "outbox"
+        self.output_path = self.folder / "host-output.txt"
+        self.callers = []
+        command = ["wine", str(HOST_EXE), "--door", windows_path(door),
+                   "--telnet", f"{LOCALHOST}:{port}", "--log", windows_path(self.log_path),
+                   "--outbox", windows_path(self.outbox), *args]
+        self.command = command
+        self._output = open(self.output_path, "ab")
+        self.process = subprocess.Popen(command, cwd=self.folder, env=wine_environment(),
+                                        stdin=subprocess.DEVNULL, stdout=self._output,
+                                        stderr=subprocess.STDOUT)
+
+    @property
+    def pid(self):
+        return self.process.pid
+
+    def output(self):
+        """What the host printed on its console."""
+        return self.output_path.read_bytes().decode("latin-1")
+
+    def log_text(self):
+        try:
+            return self.log_path.read_bytes().decode("latin-1")
+        except FileNotFoundError:
+            return ""
+
+    def log(self, node=None):
+        """The host log's lines, all of them or one node's."""
+        lines = parse_log(self.log_text())
+        return [line for line in lines if node is None or line.node == node]
+
+    def log_texts(self, node=None):
+        return [line.text for line in self.log(node)]
+
+    def wait_for_log(self, text, node=None, timeout=READ_TIMEOUT, count=1):
+        """Waits until `count` log lines contain text (of the node, if given);
+        returns the last of them."""
+        deadline = time.monotonic() + timeout
+        while True:
+            found = [line for line in self.log(node) if text in line.text]
+            if len(found) >= count:
+                return found[count - 1]
+            if self.process.poll() is not None:
+                raise AssertionError(f"host ended (status {self.process.returncode}) before "
+                                     f"logging {text!r}:\n{self.log_text()}{self.output()}")
+            if time.monotonic() > deadline:
+                where = f" for node {node}" if node is not None else ""
+                raise AssertionError(f"no log line with {text!r}{where} within {timeout} s:\n"
+                                     f"{self.log_text()}")
+            time.sleep(0.05)
+
+    def wait_until_listening(self, timeout=START_TIMEOUT):
+        listening = f"listening on {LOCALHOST}:{self.port}"
+        deadline = time.monotonic() + timeout
+        while listening not in self.log_text():
+            status = self.process.poll()
+            if status is not None:
+                raise HostStartError(f"zenko-host.exe ended with status {status}:\n"
+                                     f"{self.output()}")
+            if time.monotonic() > deadline:
+                self.stop()
+                raise HostStartError(f"zenko-host.exe not listening after {timeout} s:\n"
+                                     f"{self.output()}")
+            time.sleep(0.05)
+
+    def call(self, name=None, timeout=READ_TIMEOUT, receive_buffer=None):
+        """A new caller; with a name, it answers the name prompt too."""
+        caller = Caller(self.port, timeout=timeout, receive_buffer=receive_buffer)
+        self.callers.append(caller)
+        if name is not None:
+            caller.expect("Name: ")
+            caller.send_line(name)
+        return caller
+
+    def stop(self):
+        for caller in self.callers:
+            caller.close()
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(STOP_TIMEOUT)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait(STOP_TIMEOUT)
+        self._output.close()
+
+
+def start_host(folder, door=REAL_DOOR, args=(), port=None):
+    """Starts zenko-host.exe and returns once it listens. Without a port one is
+    picked; if another program takes it first, another is tried."""
+    attempts = 1 if port else 3
+    for attempt in range(attempts):
+        host = Host(folder, door, list(args), port or pick_port())
+        try:
+            host.wait_until_listening()
+            return host
+        except HostStartError as error:
+            if attempt + 1 == attempts or "cannot listen" not in str(error):
+                raise
+    raise AssertionError("unreachable")
+
+
+class Caller:
+    """A telnet caller: a raw socket that answers the negotiation and reads
+    with timeouts."""
+
+    def __init__(self, port, host=LOCALHOST, timeout=READ_TIMEOUT, receive_buffer=None):
+        """receive_buffer sets SO_RCVBUF, so that a caller who stops reading
+        soon leaves the host's output waiting."""
+        self.timeout = timeout
+        self.sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        if receive_buffer:
+            self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, receive_buffer)
+        self.sock.settimeout(timeout)
+        self.sock.connect((host, port))
+        self.raw = bytearray()       # every byte received, telnet commands included
+        self.data = bytearray()      # what the caller's screen got: telnet commands taken out
+        self.negotiation = []        # (verb, option) the host sent, in order
+        self.position = 0            # how far expect() has consumed self.data
+        self.closed = False          # the host closed the connection
+        self._pending = b""          # a telnet command cut between two reads
+
+    # Receiving
+
+    def _answer(self, verb, option):
+        # Agree to what the host offers for a character-at-a-time session, refuse
+        # the rest, as a telnet client does.
+        if verb == WILL:
+            reply = DO if option in (TELOPT_ECHO, TELOPT_SGA) else DONT
+        elif verb == DO:
+            reply = WILL if option == TELOPT_SGA else WONT
+        else:
+            return
+        self.sock.sendall(bytes([IAC, reply, option]))
+
+    def _take(self, chunk):
+        self.raw += chunk
+        buffer = self._pending + chunk
+        self._pending = b""
+        i = 0
+        while i < len(buffer):
+            byte = buffer[i]
+            if byte != IAC:
+                self.data.append(byte)
+                i += 1
+                continue
+            if i + 1 >= len(buffer):
+                self._pending = buffer[i:]
+                break
+            verb = buffer[i + 1]
+            if verb == IAC:
+                self.data.append(IAC)
+                i += 2
+            elif verb in (WILL, WONT, DO, DONT):
+                if i + 2 >= len(buffer):
+                    self._pending = buffer[i:]
+                    break
+                self.negotiation.append((verb, buffer[i + 2]))
+                self._answer(verb, buffer[i + 2])
+                i += 3
+            elif verb == SB:
+                end = buffer.find(bytes([IAC, SE]), i + 2)
+                if end < 0:
+                    self._pending = buffer[i:]
+                    break
+                i = end + 2
+            else:
+                i += 2
+
+    def _receive(self, timeout):
+        """Reads what arrives within timeout; False once the connection is closed."""
+        if self.closed:
+            return False
+        self.sock.settimeout(max(timeout, 0.001))
+        try:
+            chunk = self.sock.recv(65536)
+        except socket.timeout:
+            return True
+        except (ConnectionResetError, BrokenPipeError):
+            chunk = b""
+        if not chunk:
+            self.closed = True
+            return False
+        self._take(chunk)
+        return True
+
+    def text(self, strip=False):
+        """Everything received so far, as text."""
+        text = self.data.decode("latin-1")
+        return strip_ansi(text) if strip else text
+
+    def expect(self, wanted, timeout=None, strip=False):
+        """Waits for `wanted` after what earlier expects consumed; returns the text
+        from there up to and including it. With strip, ANSI sequences are taken
+        out before matching (and from the result)."""
+        deadline = time.monotonic() + (self.timeout if timeout is None else timeout)
+        while True:
+            rest = self.data[self.position:].decode("latin-1")
+            seen = strip_ansi(rest) if strip else rest
+            at = seen.find(wanted)
+            if at >= 0:
+                if strip:
+                    self._consume_stripped(rest, at + len(wanted))
+                else:
+                    self.position += at + len(wanted)
+                return seen[:at + len(wanted)]
+            left = deadline - time.monotonic()
+            if left <= 0 or self.closed:
+                why = "the host closed the connection" if self.closed else "timed out"
+                raise AssertionError(f"{wanted!r} not received ({why}); after the last match:\n"
+                                     f"{rest!r}")
+            self._receive(min(left, 0.5))
+
+    def _consume_stripped(self, rest, stripped_length):
+        # Moves position past the raw text whose stripped form has stripped_length.
+        seen = 0
+        i = 0
+        while seen < stripped_length and i < len(rest):
+            match = ANSI_SEQUENCE.match(rest, i)
+            if match:
+                i = match.end()
+                continue
+            i += 1
+            seen += 1
+        self.position += i
+
+    def read_for(self, seconds):
+        """Everything that arrives within seconds, after the last expect."""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline and self._receive(deadline - time.monotonic()):
+            pass
+        rest = self.data[self.position:].decode("latin-1")
+        self.position = len(self.data)
+        return rest
+
+    def wait_closed(self, timeout=None):
+        """Waits until the host closes the connection; returns the text since the
+        last expect."""
+        deadline = time.monotonic() + (self.timeout if timeout is None else timeout)
+        while not self.closed:
+            if time.monotonic() > deadline:
+                raise AssertionError("the host did not close the connection; received:\n"
+                                     f"{self.data[self.position:].decode('latin-1')!r}")
+            self._receive(deadline - time.monotonic())
+        rest = self.data[self.position:].decode("latin-1")
+        self.position = len(self.data)
+        return rest
+
+    # Sending
+
+    def send(self, text):
+        """Keys as typed: a str (latin-1) or bytes, sent as they are."""
+        self.sock.sendall(text.encode("latin-1") if isinstance(text, str) else text)
+
+    def send_line(self, text):
+        """The text and Enter, as a telnet client in character mode sends it (CR NUL)."""
+        self.send(text.encode("latin-1") + b"\r\0")
+
+    def hang_up(self):
+        self.close()
+
+    def close(self):
+        try:
+            self.sock.close()
+        except OSError:
+            pass

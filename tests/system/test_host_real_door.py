@@ -1,0 +1,66 @@
+"""The real door, zenko32.dll, inside the host: what a text caller sees first,
+the busy message of a full session table, and the visit's lines in the host log."""
+
+import pytest
+
+from host_harness import REAL_DOOR
+
+CLEAR_SCREEN = "\x1b[2J\x1b[H"
+DISPLAY_CODE_7 = "\x1b[0;37m"
+BUSY = "Too many ZENKO users currently online, try again later"
+DOOR_SESSIONS = 7
+
+
+def enter(host, name):
+    caller = host.call(name)
+    caller.expect("ZENKO 1.5")
+    return caller
+
+
+def holds_visits_open(caller):
+    """Whether the door keeps a caller inside after the banner (its server menu
+    waits for a key) rather than ending the visit at once."""
+    caller.read_for(1.0)
+    return not caller.closed
+
+
+def test_banner_after_a_clear_screen_and_the_visit_in_the_log(start_host):
+    host = start_host(door=REAL_DOOR)
+    caller = host.call("John Smith")
+    # ClearScreen, then the expanded display code, then the banner line.
+    caller.expect(CLEAR_SCREEN + DISPLAY_CODE_7 + "ZENKO 1.5")
+    caller.expect("\r\n")
+    host.wait_for_log("* ZENKO - start", node=1)
+    host.wait_for_log("activity: Internet: FTP", node=1)
+
+    caller.send("B")  # the server menu's Back key, when the menu is there
+    assert "Goodbye, thank you for calling." in caller.wait_closed(timeout=20)
+    host.wait_for_log("connection closed, node free", node=1)
+    texts = host.log_texts(node=1)
+    start, stop = texts.index("* ZENKO - start"), texts.index("* ZENKO - stop")
+    assert texts.index("John Smith enters ZENKO 1.5") < start < stop
+    assert stop < texts.index("John Smith left the door")
+
+
+def test_an_eighth_caller_gets_the_doors_busy_message(start_host):
+    host = start_host(door=REAL_DOOR)  # 8 nodes: one more than the door's sessions
+    first = enter(host, "Caller 1")
+    if not holds_visits_open(first):
+        pytest.skip("this build of the door ends each visit after the banner: "
+                    "no server menu holds the callers inside yet")
+    inside = [first] + [enter(host, f"Caller {n}") for n in range(2, DOOR_SESSIONS + 1)]
+    for caller in inside:
+        assert holds_visits_open(caller)
+
+    eighth = host.call("Caller 8")
+    seen = eighth.wait_closed(timeout=20)
+    assert BUSY + "\r\n" in seen
+    assert "ZENKO 1.5" not in seen
+    texts = host.log_texts(node=8)
+    assert texts.index("* ZENKO - start") < texts.index(BUSY) < texts.index("* ZENKO - stop")
+
+    # Those inside leave by hanging up; each visit still ends in the log.
+    for caller in inside:
+        caller.hang_up()
+    for node in range(1, DOOR_SESSIONS + 1):
+        host.wait_for_log("* ZENKO - stop", node=node, timeout=20)

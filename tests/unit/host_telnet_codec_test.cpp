@@ -1,0 +1,129 @@
+// The host's telnet coding: what a caller's client sends is split into keys and
+// negotiation replies, and the door's text goes out with CR LF line ends.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "telnet_codec.h"
+
+namespace {
+
+struct Filtered {
+  std::string data;
+  std::string reply;
+};
+
+Filtered Filter(TelnetInput &input, const std::string &bytes) {
+  unsigned char data[512], reply[512];
+  size_t dataLength, replyLength;
+  FilterTelnetInput(input, (const unsigned char *)bytes.data(), bytes.size(), data, sizeof data,
+                    &dataLength, reply, sizeof reply, &replyLength);
+  return {std::string((char *)data, dataLength), std::string((char *)reply, replyLength)};
+}
+
+const std::string IAC = "\xff", WILL = "\xfb", WONT = "\xfc", DO = "\xfd", DONT = "\xfe";
+const std::string SB = "\xfa", SE = "\xf0";
+const std::string ECHO_ = "\x01", SGA = "\x03", TTYPE = "\x18", NAWS = "\x1f";
+
+struct FilterCase {
+  const char *what;
+  std::string in, data, reply;
+};
+
+const FilterCase FILTER_CASES[] = {
+    {"plain keys", "abc", "abc", ""},
+    {"IAC IAC is one 255", "a" + IAC + IAC + "b", "a\xff" "b", ""},
+    {"CR LF is one Enter", "x\r\ny", "x\ry", ""},
+    {"CR NUL is one Enter", std::string("x\r\0y", 4), "x\ry", ""},
+    {"bare LF is Enter", "x\ny", "x\ry", ""},
+    {"two CRs are two Enters", "\r\r", "\r\r", ""},
+    {"a lone NUL is no key", std::string("a\0b", 3), "ab", ""},
+    {"two-byte commands vanish", "a" + IAC + "\xf1" + "b", "ab", ""},
+    {"the answers to the host's own offers need no reply",
+     IAC + DO + ECHO_ + IAC + DO + SGA + IAC + WILL + SGA + "k", "k", ""},
+    {"an offered option is refused", IAC + WILL + TTYPE, "", IAC + DONT + TTYPE},
+    {"a requested option is refused", IAC + DO + NAWS, "", IAC + WONT + NAWS},
+    {"each refusal goes once", IAC + WILL + TTYPE + IAC + WILL + TTYPE, "", IAC + DONT + TTYPE},
+    {"WONT and DONT get no reply", IAC + WONT + ECHO_ + IAC + DONT + SGA + "z", "z", ""},
+    {"subnegotiation is skipped, IAC IAC inside it too",
+     "a" + IAC + SB + NAWS + "\x00\x50" + IAC + IAC + "\x18" + IAC + SE + "b", "ab", ""},
+};
+
+TEST(TelnetFilter, SplitsKeysFromNegotiation) {
+  for (const FilterCase &c : FILTER_CASES) {
+    TelnetInput input;
+    ResetTelnetInput(input);
+    Filtered all = Filter(input, c.in);
+    EXPECT_EQ(all.data, c.data) << c.what;
+    EXPECT_EQ(all.reply, c.reply) << c.what;
+
+    // The same bytes one at a time, as a slow link delivers them.
+    ResetTelnetInput(input);
+    Filtered pieces;
+    for (char byte : c.in) {
+      Filtered one = Filter(input, std::string(1, byte));
+      pieces.data += one.data;
+      pieces.reply += one.reply;
+    }
+    EXPECT_EQ(pieces.data, c.data) << c.what << ", byte by byte";
+    EXPECT_EQ(pieces.reply, c.reply) << c.what << ", byte by byte";
+  }
+}
+
+TEST(TelnetFilter, SmallBuffersAreFilledNotOverrun) {
+  TelnetInput input;
+  ResetTelnetInput(input);
+  std::string in = "abcdef";
+  unsigned char data[4] = {0, 0, 0, 'G'};
+  unsigned char reply[1];
+  size_t dataLength, replyLength;
+  FilterTelnetInput(input, (const unsigned char *)in.data(), in.size(), data, 3, &dataLength,
+                    reply, 0, &replyLength);
+  EXPECT_EQ(dataLength, 3u);
+  EXPECT_EQ(std::string((char *)data, 3), "abc");
+  EXPECT_EQ(data[3], 'G');
+}
+
+std::string Encode(TelnetOutput &output, const std::string &text, size_t width = 256) {
+  unsigned char out[256];
+  size_t consumed;
+  size_t used = EncodeTelnetOutput(output, text.data(), text.size(), out, width, &consumed);
+  EXPECT_EQ(consumed, text.size());
+  return std::string((char *)out, used);
+}
+
+TEST(TelnetOutputEncoding, EveryLineEndBecomesCrLf) {
+  const struct {
+    std::string in, out;
+  } cases[] = {
+      {"a\rb", "a\r\nb"},
+      {"a\r\nb", "a\r\nb"},
+      {"a\nb", "a\r\nb"},
+      {"a\n\nb", "a\r\n\r\nb"},
+      {"a\r\rb", "a\r\n\r\nb"},
+      {"\x1b[2D", "\x1b[2D"},
+      {"y\xff", "y\xff\xff"},
+  };
+  for (const auto &c : cases) {
+    TelnetOutput output = {false};
+    EXPECT_EQ(Encode(output, c.in), c.out) << c.in;
+  }
+}
+
+TEST(TelnetOutputEncoding, CrAndLfInTwoPiecesAreOneLineEnd) {
+  TelnetOutput output = {false};
+  std::string sent = Encode(output, "one\r");
+  sent += Encode(output, "\ntwo");
+  EXPECT_EQ(sent, "one\r\ntwo");
+}
+
+TEST(TelnetOutputEncoding, StopsBeforeAPairThatDoesNotFit) {
+  TelnetOutput output = {false};
+  unsigned char out[3];
+  size_t consumed;
+  size_t used = EncodeTelnetOutput(output, "ab\rc", 4, out, sizeof out, &consumed);
+  EXPECT_EQ(used, 2u);
+  EXPECT_EQ(consumed, 2u);  // the CR waits for the next call, whole
+}
+
+}  // namespace
