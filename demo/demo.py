@@ -1,0 +1,165 @@
+#!/usr/bin/python3
+"""The main job: a local anonymous FTP server with the sample archive, the host
+with the door, and you calling in over telnet.
+
+    ./zenko demo [--ftp-port 2121] [--telnet-port 2323] [--no-telnet]
+
+Everything it writes goes under run/: the transfer folder, the download log, the
+host log and the outbox where files sent to you are delivered. When you leave
+(or with --no-telnet, on Ctrl-C) it stops everything it started.
+"""
+
+import argparse
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+REPO = Path(__file__).resolve().parents[1]
+sys.path.insert(0, str(REPO / "tests" / "system"))
+import make_sample  # noqa: E402
+
+BIN = REPO / "build" / "win32" / "bin"
+RUN = REPO / "run"
+HOST = "127.0.0.1"
+
+
+def windows_path(path):
+    """A Linux path as Wine's programs see it, through drive Z:."""
+    return "Z:" + str(Path(path).resolve()).replace("/", "\\")
+
+
+def wine_environment():
+    output = subprocess.run(
+        ["bash", "-c", 'source "$1" && env -0', "bash", str(REPO / "cmake" / "wine-env")],
+        check=True, capture_output=True, env=dict(os.environ, ZENKO_ROOT=str(REPO))).stdout
+    return dict(entry.split("=", 1) for entry in output.decode().split("\0") if "=" in entry)
+
+
+def port_is_free(port):
+    with socket.socket() as probe:
+        try:
+            probe.bind((HOST, port))
+        except OSError:
+            return False
+    return True
+
+
+def wait_for_port(port, process, what, timeout=60.0):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if process.poll() is not None:
+            raise SystemExit(f"demo: {what} ended at once (status {process.returncode})")
+        try:
+            with socket.create_connection((HOST, port), timeout=1):
+                return
+        except OSError:
+            time.sleep(0.2)
+    raise SystemExit(f"demo: {what} did not listen on {HOST}:{port} within {timeout:.0f} s")
+
+
+def wait_for_listening(host_log, port, process, timeout=60.0):
+    """Waits for the host's own word that it listens (a probe connection would
+    show up in its log as a caller who hung up)."""
+    line = f"listening on {HOST}:{port}"
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if process.poll() is not None:
+            raise SystemExit(f"demo: zenko-host.exe ended at once (status {process.returncode})")
+        if host_log.exists() and line in host_log.read_text(encoding="latin-1"):
+            return
+        time.sleep(0.2)
+    raise SystemExit(f"demo: zenko-host.exe did not listen on {HOST}:{port} in {timeout:.0f} s")
+
+
+def write_door_ini(env, transfer, download_log):
+    ini = Path(env["WINEPREFIX"]) / "drive_c" / "windows" / "ZENKO.INI"
+    lines = ["[ZENKO]",
+             f"Folder={windows_path(transfer)}\\",
+             f"Listing={windows_path(download_log)}"]
+    ini.write_text("\r\n".join(lines) + "\r\n", encoding="latin-1")
+    return ini
+
+
+def stop(process):
+    if process and process.poll() is None:
+        os.killpg(process.pid, signal.SIGTERM)
+        try:
+            process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            os.killpg(process.pid, signal.SIGKILL)
+            process.wait()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--ftp-port", type=int, default=2121)
+    parser.add_argument("--telnet-port", type=int, default=2323)
+    parser.add_argument("--no-telnet", action="store_true",
+                        help="start the servers only; call in yourself, stop with Ctrl-C")
+    args = parser.parse_args()
+
+    for port, what in ((args.ftp_port, "FTP"), (args.telnet_port, "telnet")):
+        if not port_is_free(port):
+            raise SystemExit(f"demo: {HOST}:{port} ({what}) is in use; pick another with "
+                             f"--{what.lower()}-port")
+
+    sample = REPO / "build" / "sample"
+    make_sample.make_sample(sample)
+    transfer, outbox = RUN / "transfer", RUN / "outbox"
+    download_log, host_log = RUN / "downloads.log", RUN / "host.log"
+    for folder in (transfer, outbox):
+        folder.mkdir(parents=True, exist_ok=True)
+    host_log.unlink(missing_ok=True)  # a fresh log for this run
+    env = wine_environment()
+    ini = write_door_ini(env, transfer, download_log)
+
+    ftp = host = None
+    try:
+        ftp = subprocess.Popen(
+            ["/usr/bin/python3", "-m", "pyftpdlib", "-i", HOST, "-p", str(args.ftp_port),
+             "-d", str(sample), "-r", f"{args.ftp_port + 1}-{args.ftp_port + 40}"],
+            stdout=open(RUN / "ftp-server.log", "ab"), stderr=subprocess.STDOUT,
+            stdin=subprocess.DEVNULL, start_new_session=True)
+        wait_for_port(args.ftp_port, ftp, "the FTP server")
+        host = subprocess.Popen(
+            ["wine", str(BIN / "zenko-host.exe"), "--telnet", f"{HOST}:{args.telnet_port}",
+             "--log", windows_path(host_log), "--outbox", windows_path(outbox)],
+            env=env, cwd=RUN, stdout=open(RUN / "host-output.txt", "ab"),
+            stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, start_new_session=True)
+        wait_for_listening(host_log, args.telnet_port, host)
+
+        print(f"""
+ZENKO demo
+  FTP server     {HOST}:{args.ftp_port}  (the sample archive in {sample})
+  BBS host       telnet {HOST} {args.telnet_port}
+  Transfer folder  {transfer}
+  Download log     {download_log}
+  Host log         {host_log}
+  Files sent to you land in {outbox}
+  Door settings    {ini}
+
+In the door: E, then server {HOST}:{args.ftp_port}; C to change directory,
+S to show a file, D to download one, B to go back.
+""", flush=True)
+        if args.no_telnet:
+            print("Waiting for callers; Ctrl-C stops the demo.", flush=True)
+            while host.poll() is None:
+                time.sleep(1)
+        else:
+            subprocess.run(["telnet", HOST, str(args.telnet_port)])
+    except KeyboardInterrupt:
+        pass
+    finally:
+        stop(host)
+        stop(ftp)
+    print(f"\nThe demo has stopped. Transfer folder: {transfer}\n"
+          f"Download log: {download_log}\nHost log: {host_log}")
+
+
+if __name__ == "__main__":
+    main()
