@@ -62,7 +62,7 @@ def wait_for_port(port, process, what, timeout=60.0):
     raise SystemExit(f"demo: {what} did not listen on {HOST}:{port} within {timeout:.0f} s")
 
 
-def wait_for_listening(host_log, port, process, timeout=60.0):
+def wait_for_listening(host_log, log_start, port, process, timeout=60.0):
     """Waits for the host's own word that it listens (a probe connection would
     show up in its log as a caller who hung up)."""
     line = f"listening on {HOST}:{port}"
@@ -70,7 +70,7 @@ def wait_for_listening(host_log, port, process, timeout=60.0):
     while time.monotonic() < deadline:
         if process.poll() is not None:
             raise SystemExit(f"demo: zenko-host.exe ended at once (status {process.returncode})")
-        if host_log.exists() and line in host_log.read_text(encoding="latin-1"):
+        if host_log.exists() and line in host_log.read_bytes()[log_start:].decode("latin-1"):
             return
         time.sleep(0.2)
     raise SystemExit(f"demo: zenko-host.exe did not listen on {HOST}:{port} in {timeout:.0f} s")
@@ -114,7 +114,7 @@ def main():
     download_log, host_log = RUN / "downloads.log", RUN / "host.log"
     for folder in (transfer, outbox):
         folder.mkdir(parents=True, exist_ok=True)
-    host_log.unlink(missing_ok=True)  # a fresh log for this run
+    log_start = host_log.stat().st_size if host_log.exists() else 0
     env = wine_environment()
     ini = write_door_ini(env, transfer, download_log)
 
@@ -131,7 +131,7 @@ def main():
              "--log", windows_path(host_log), "--outbox", windows_path(outbox)],
             env=env, cwd=RUN, stdout=open(RUN / "host-output.txt", "ab"),
             stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, start_new_session=True)
-        wait_for_listening(host_log, args.telnet_port, host)
+        wait_for_listening(host_log, log_start, args.telnet_port, host)
 
         print(f"""
 ZENKO demo
