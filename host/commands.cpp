@@ -296,10 +296,16 @@ void CarryOut(Node &node, unsigned code, LPARAM lParam) {
   }
 }
 
+// The door's commands, and the notifications of the caller's socket.
 LRESULT CALLBACK NodeWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message != WM_COMMAND) return DefWindowProcA(window, message, wParam, lParam);
+  if (message != WM_COMMAND && message != WM_CALLER_EVENT)
+    return DefWindowProcA(window, message, wParam, lParam);
   Node *node = FindNodeByWindow(window);
-  if (node != NULL) CarryOut(*node, (unsigned)wParam, lParam);
+  if (node == NULL) return 0;
+  if (message == WM_COMMAND)
+    CarryOut(*node, (unsigned)wParam, lParam);
+  else
+    CallerSocketEvent(*node, (SOCKET)wParam, WSAGETSELECTEVENT(lParam), WSAGETSELECTERROR(lParam));
   return 0;
 }
 

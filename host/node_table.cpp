@@ -32,12 +32,6 @@ Node *FindNodeByWindow(HWND window) {
   return NULL;
 }
 
-Node *FindNodeBySocket(SOCKET socket) {
-  for (int i = 0; i < nodeLimit; i++)
-    if (nodeTable[i].inUse && nodeTable[i].socket == socket) return &nodeTable[i];
-  return NULL;
-}
-
 int TakeInput(Node &node) {
   if (node.inputCount == 0) return -1;
   int byte = node.input[node.inputStart];

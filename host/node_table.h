@@ -63,7 +63,6 @@ extern int nodeLimit;  // --nodes
 Node *ClaimNode();
 void ReleaseNode(Node &node);
 Node *FindNodeByWindow(HWND window);
-Node *FindNodeBySocket(SOCKET socket);
 
 // Typed bytes: the next one, or -1 when none is waiting.
 int TakeInput(Node &node);

@@ -9,10 +9,7 @@
 
 namespace {
 
-enum SocketMessage {
-  WM_LISTENER_EVENT = WM_APP + 1,
-  WM_CALLER_EVENT = WM_APP + 2,
-};
+enum { WM_LISTENER_EVENT = WM_APP + 1 };
 
 const char SOCKET_WINDOW_CLASS[] = "ZenkoHostSockets";
 const char BUSY_TEXT[] = "All nodes are busy, please try again later.\r\n";
@@ -99,7 +96,6 @@ void AcceptCaller() {
   // Echoes and single keys go out at once rather than waiting for more.
   BOOL noDelay = TRUE;
   setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, (const char *)&noDelay, sizeof noDelay);
-  WSAAsyncSelect(socket, socketWindow, WM_CALLER_EVENT, FD_READ | FD_WRITE | FD_CLOSE);
   if (!OpenNode(*node)) {
     closesocket(socket);
     ReleaseNode(*node);
@@ -134,31 +130,10 @@ void ReadCaller(Node &node) {
   }
 }
 
-void CallerEvent(SOCKET socket, WORD event, WORD error) {
-  Node *node = FindNodeBySocket(socket);
-  if (node == NULL || node->gone) return;
-  switch (event) {
-    case FD_READ:
-      ReadCaller(*node);
-      break;
-    case FD_WRITE:
-      Flush(*node);
-      break;
-    case FD_CLOSE:
-      // Wine may report the close while data is still unread: read it all first.
-      if (error == 0) ReadCaller(*node);
-      if (!node->gone) DropCaller(*node, error ? "connection reset" : "caller hung up");
-      break;
-  }
-}
-
 LRESULT CALLBACK SocketWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_LISTENER_EVENT:
       if (WSAGETSELECTEVENT(lParam) == FD_ACCEPT) AcceptCaller();
-      return 0;
-    case WM_CALLER_EVENT:
-      CallerEvent((SOCKET)wParam, WSAGETSELECTEVENT(lParam), WSAGETSELECTERROR(lParam));
       return 0;
   }
   return DefWindowProcA(window, message, wParam, lParam);
@@ -206,6 +181,28 @@ bool StartTelnet(const HostOptions &options, char *error, size_t errorWidth) {
   return true;
 }
 
+bool WatchCallerSocket(Node &node) {
+  return WSAAsyncSelect(node.socket, node.window, WM_CALLER_EVENT, FD_READ | FD_WRITE | FD_CLOSE) !=
+         SOCKET_ERROR;
+}
+
+void CallerSocketEvent(Node &node, SOCKET socket, WORD event, WORD error) {
+  if (socket != node.socket || node.gone) return;
+  switch (event) {
+    case FD_READ:
+      ReadCaller(node);
+      break;
+    case FD_WRITE:
+      Flush(node);
+      break;
+    case FD_CLOSE:
+      // Wine may report the close while data is still unread: read it all first.
+      if (error == 0) ReadCaller(node);
+      if (!node.gone) DropCaller(node, error ? "connection reset" : "caller hung up");
+      break;
+  }
+}
+
 void SendText(Node &node, const char *text, size_t length) {
   unsigned char encoded[1024];
   while (length > 0 && !node.gone) {
@@ -236,7 +233,7 @@ void DropCaller(Node &node, const char *reason) {
 
 void CloseCallerSocket(Node &node) {
   if (node.socket == INVALID_SOCKET) return;
-  WSAAsyncSelect(node.socket, socketWindow, 0, 0);
+  WSAAsyncSelect(node.socket, node.window, 0, 0);
   shutdown(node.socket, SD_SEND);
   closesocket(node.socket);
   node.socket = INVALID_SOCKET;

@@ -7,8 +7,17 @@
 #include "arguments.h"
 #include "node_table.h"
 
+// Each caller's socket reports to its own NodeWindow with this message, so that a
+// notification still queued for a closed connection dies with that node's window
+// and never reaches the next caller, whose socket may get the same handle.
+enum { WM_CALLER_EVENT = WM_APP + 2 };
+
 // Opens the listener on options' address. False with a message in error.
 bool StartTelnet(const HostOptions &options, char *error, size_t errorWidth);
+// Has the caller's socket report to the node's window.
+bool WatchCallerSocket(Node &node);
+// A notification of the caller's socket (WM_CALLER_EVENT).
+void CallerSocketEvent(Node &node, SOCKET socket, WORD event, WORD error);
 
 // The door's text: each line end goes out as CR LF.
 void SendText(Node &node, const char *text, size_t length);

@@ -45,7 +45,7 @@ void CALLBACK Visit(void *parameter) {
 bool OpenNode(Node &node) {
   char line[96];
   node.window = CreateNodeWindow();
-  if (node.window == NULL || !StartVisitFiber(node, Visit)) {
+  if (node.window == NULL || !WatchCallerSocket(node) || !StartVisitFiber(node, Visit)) {
     FormatText(line, sizeof line, "caller from %s dropped: no NodeWindow or fiber (error %lu)",
                node.peer, GetLastError());
     HostLog(node.number, line);

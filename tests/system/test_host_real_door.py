@@ -3,7 +3,7 @@ the busy message of a full session table, and the visit's lines in the host log.
 
 import pytest
 
-from host_harness import REAL_DOOR
+from host_harness import REAL_DOOR, windows_path
 
 CLEAR_SCREEN = "\x1b[2J\x1b[H"
 DISPLAY_CODE_7 = "\x1b[0;37m"
@@ -64,3 +64,14 @@ def test_an_eighth_caller_gets_the_doors_busy_message(start_host):
         caller.hang_up()
     for node in range(1, DOOR_SESSIONS + 1):
         host.wait_for_log("* ZENKO - stop", node=node, timeout=20)
+
+
+def test_a_missing_transfer_folder_ends_the_visit(start_host, zenko_ini, tmp_path):
+    zenko_ini({"Folder": windows_path(tmp_path / "no-such-folder")})
+    host = start_host(door=REAL_DOOR)
+    caller = enter(host, "John Smith")
+    caller.expect("local configuration error\r\n")
+    assert "Goodbye, thank you for calling." in caller.wait_closed()
+    texts = host.log_texts(node=1)
+    assert "Transfer Folder does not exist" in texts
+    assert texts.index("Transfer Folder does not exist") < texts.index("* ZENKO - stop")

@@ -1,0 +1,74 @@
+"""zenko-host.exe's command line: --help, arguments it refuses, and what keeps
+it from starting."""
+
+import socket
+import subprocess
+
+import pytest
+
+from host_harness import (HOST_EXE, LOCALHOST, TEST_DOOR, check_ready, pick_port,
+                          wine_environment, windows_path)
+
+
+def run_host(*args, cwd, timeout=60):
+    missing = check_ready()
+    if missing:
+        pytest.fail(missing)
+    return subprocess.run(["wine", str(HOST_EXE), *args], cwd=cwd, env=wine_environment(),
+                          stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout)
+
+
+def test_help_lists_every_option(tmp_path):
+    result = run_host("--help", cwd=tmp_path)
+    assert result.returncode == 0
+    usage = result.stdout.decode()
+    for option in ("--door PATH", "--telnet ADDR:PORT", "--nodes N", "--text DIR", "--log FILE",
+                   "--outbox DIR", "--help"):
+        assert option in usage
+    assert not (tmp_path / "zenko-host.log").exists()
+
+
+@pytest.mark.parametrize("args, message", [
+    (["--nodes", "0"], '--nodes wants a number from 1 to 32, not "0"'),
+    (["--nodes", "many"], "--nodes wants a number"),
+    (["--telnet", "127.0.0.1"], "--telnet wants ADDR:PORT"),
+    (["--telnet", "127.0.0.1:70000"], "--telnet wants ADDR:PORT"),
+    (["--door"], "--door needs a value"),
+    (["--colour", "blue"], 'unknown argument "--colour"'),
+])
+def test_bad_arguments_are_refused_with_a_message(tmp_path, args, message):
+    result = run_host(*args, cwd=tmp_path)
+    assert result.returncode == 2
+    assert f"zenko-host: {message}" in result.stderr.decode()
+    assert not (tmp_path / "zenko-host.log").exists()
+
+
+def test_a_door_that_cannot_be_loaded(tmp_path):
+    result = run_host("--door", windows_path(tmp_path / "missing.dll"), "--log", "host.log",
+                      cwd=tmp_path)
+    assert result.returncode == 1
+    assert "cannot load the door" in result.stderr.decode()
+    assert "cannot load the door" in (tmp_path / "host.log").read_text()
+
+
+def test_a_dll_that_is_no_door(tmp_path):
+    result = run_host("--door", "kernel32.dll", "--log", "host.log", cwd=tmp_path)
+    assert result.returncode == 1
+    assert "has no POWERBBS_MAIN export" in result.stderr.decode()
+
+
+def test_a_telnet_port_in_use(tmp_path):
+    port = pick_port()
+    with socket.socket() as taken:
+        taken.bind((LOCALHOST, port))
+        taken.listen()
+        result = run_host("--door", windows_path(TEST_DOOR), "--telnet", f"{LOCALHOST}:{port}",
+                          "--log", "host.log", cwd=tmp_path)
+    assert result.returncode == 1
+    assert f"cannot listen on {LOCALHOST}:{port}" in result.stderr.decode()
+
+
+def test_a_log_that_cannot_be_opened(tmp_path):
+    result = run_host("--log", windows_path(tmp_path / "no" / "such" / "host.log"), cwd=tmp_path)
+    assert result.returncode == 1
+    assert "cannot open the log" in result.stderr.decode()
