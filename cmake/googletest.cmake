@@ -11,5 +11,11 @@ function(zenko_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
-  add_test(NAME ${name} COMMAND ${name} --gtest_output=xml:${CMAKE_BINARY_DIR}/results/${name}.xml)
+  # The JUnit file that ./zenko test adds up; a Windows program under Wine sees
+  # the Linux file system through drive Z:.
+  set(results ${CMAKE_BINARY_DIR}/results/${name}.xml)
+  if(WIN32)
+    set(results Z:${results})
+  endif()
+  add_test(NAME ${name} COMMAND ${name} --gtest_output=xml:${results})
 endfunction()

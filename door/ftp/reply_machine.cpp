@@ -150,7 +150,7 @@ bool CreateDataSocket(Session &session) {
   if (session.dataSocket == NO_SOCKET) {
     FormatText(messageText, sizeof messageText, "Error %s occurred while creating socket",
                SocketErrorName(socketApi.WSAGetLastError()));
-    ReportError(session);
+    ShowAndLogMessage(session);
     return false;
   }
   BOOL on = TRUE;
@@ -359,7 +359,7 @@ void StartSequence(Session &session, const char *command, int state) {
   if (SendCommand(session.controlSocket, command)) {
     SetControlState(session, state);
   } else {
-    ReportError(session);
+    ShowAndLogMessage(session);
     SetControlState(session, CS_FAILED);
     CloseSocketField(session.controlSocket);
     session.lookupHandle = 0;
@@ -414,7 +414,7 @@ void StartFileTransfer(Session &session, bool download) {
   if (SendCommand(session.controlSocket, command)) {
     SetControlState(session, download ? CS_DOWNLOAD_TYPE_SENT : CS_SHOW_TYPE_SENT);
   } else {
-    ReportError(session);
+    ShowAndLogMessage(session);
     SetControlState(session, CS_FAILED);
     CloseSocketField(session.dataSocket);
     CloseSocketField(session.controlSocket);

@@ -43,7 +43,7 @@ void OnLookupDone(Session &session, LPARAM lParam) {
     SendMessageA(session.socketWindow, MSG_CONNECT, 0, 0);
   } else {
     FormatSocketError("Error %s while resolving address", error);
-    ReportError(session);
+    ShowAndLogMessage(session);
     session.lookupHandle = 0;
     SetControlState(session, CS_FAILED);
   }
@@ -54,7 +54,7 @@ void OnConnect(Session &session) {
   session.controlSocket = socketApi.socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   if (session.controlSocket == NO_SOCKET) {
     FormatSocketError("Error %s occurred while creating socket", socketApi.WSAGetLastError());
-    ReportError(session);
+    ShowAndLogMessage(session);
     SetControlState(session, CS_FAILED);
     return;
   }
@@ -81,7 +81,7 @@ bool ReceiveControl(Session &session) {
     int code = socketApi.WSAGetLastError();
     if (!IsIgnoredReceiveError(code)) {
       FormatSocketError("Error %s from the recv() function", code);
-      ReportError(session);
+      ShowAndLogMessage(session);
       CloseSocketField(session.controlSocket);
       session.lookupHandle = 0;
       SetControlState(session, CS_FAILED);
@@ -106,10 +106,10 @@ void OnControlSocket(Session &session, LPARAM lParam) {
   if (event == FD_CONNECT) {
     if (error == 0) {
       FormatText(messageText, sizeof messageText, "connected to %s", session.serverName);
-      ReportError(session);  // shown and logged, like the errors
+      ShowAndLogMessage(session);
     } else {
       FormatSocketError("Error %s occurred while connecting socket", error);
-      ReportError(session);
+      ShowAndLogMessage(session);
       CloseSocketField(session.controlSocket);
       SetControlState(session, CS_FAILED);
     }
@@ -140,7 +140,7 @@ void OnDataConnected(Session &session) {
         SetControlState(session, CS_FAILED);
         CloseSocketField(session.dataSocket);
         CloseSocketField(session.controlSocket);
-        ReportError(session);
+        ShowAndLogMessage(session);
       }
       break;
     case CS_SHOW_CONNECTING:
@@ -157,7 +157,7 @@ void OnDataConnected(Session &session) {
         SetControlState(session, CS_FAILED);
         CloseSocketField(session.dataSocket);
         CloseSocketField(session.controlSocket);
-        ReportError(session);
+        ShowAndLogMessage(session);
       }
       break;
     }
@@ -182,7 +182,7 @@ bool ReceiveData(Session &session) {
     if (!IsIgnoredReceiveError(code) || resetMidFile) {
       session.aborted = 1;
       FormatSocketError("Error %s from the recv() function", code);
-      ReportError(session);
+      ShowAndLogMessage(session);
     }
     return false;
   }
@@ -212,7 +212,7 @@ void OnDataSocket(Session &session, LPARAM lParam) {
       session.aborted = 1;
       CloseSocketField(session.dataSocket);
       FormatSocketError("Error %s occurred while connecting socket", error);
-      ReportError(session);
+      ShowAndLogMessage(session);
     } else {
       OnDataConnected(session);
     }
@@ -312,7 +312,7 @@ void StartConnection(Session &session) {
     if (session.lookupHandle == 0) {
       FormatSocketError("Error %s while resolving address", socketApi.WSAGetLastError());
       session.serverName[0] = '\0';
-      ReportError(session);
+      ShowAndLogMessage(session);
       SetControlState(session, CS_FAILED);
     }
   } else {

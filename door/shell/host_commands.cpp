@@ -1,6 +1,5 @@
 #include "host_commands.h"
 
-#include <stdio.h>
 #include <string.h>
 
 #include "fixed_text.h"

@@ -10,7 +10,7 @@ void ShowStatus(const Session &session, const char *line) {
     SendFrame(session.nodeWindow, "1200202", line);
 }
 
-void ReportError(const Session &session) {
+void ShowAndLogMessage(const Session &session) {
   ShowStatus(session, messageText);
   LogLine(session.nodeWindow, messageText);
 }
