@@ -3,6 +3,7 @@ it from starting."""
 
 import socket
 import subprocess
+from pathlib import Path
 
 import pytest
 
@@ -10,12 +11,23 @@ from host_harness import (HOST_EXE, LOCALHOST, TEST_DOOR, check_ready, pick_port
                           wine_environment, windows_path)
 
 
+class Finished:
+    def __init__(self, returncode, stdout, stderr):
+        self.returncode, self.stdout, self.stderr = returncode, stdout, stderr
+
+
 def run_host(*args, cwd, timeout=60):
+    """Runs the host to its end. Its output goes to files, not pipes: Wine's
+    background programs, started with the first Wine program, would inherit a
+    pipe and keep it open long after the host has ended."""
     missing = check_ready()
     if missing:
         pytest.fail(missing)
-    return subprocess.run(["wine", str(HOST_EXE), *args], cwd=cwd, env=wine_environment(),
-                          stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout)
+    out_path, err_path = Path(cwd) / "stdout.txt", Path(cwd) / "stderr.txt"
+    with open(out_path, "wb") as out, open(err_path, "wb") as err:
+        process = subprocess.run(["wine", str(HOST_EXE), *args], cwd=cwd, env=wine_environment(),
+                                 stdin=subprocess.DEVNULL, stdout=out, stderr=err, timeout=timeout)
+    return Finished(process.returncode, out_path.read_bytes(), err_path.read_bytes())
 
 
 def test_help_lists_every_option(tmp_path):

@@ -1,8 +1,6 @@
 """The real door, zenko32.dll, inside the host: what a text caller sees first,
 the busy message of a full session table, and the visit's lines in the host log."""
 
-import pytest
-
 from host_harness import REAL_DOOR, windows_path
 
 CLEAR_SCREEN = "\x1b[2J\x1b[H"
@@ -17,10 +15,9 @@ def enter(host, name):
     return caller
 
 
-def holds_visits_open(caller):
-    """Whether the door keeps a caller inside after the banner (its server menu
-    waits for a key) rather than ending the visit at once."""
-    caller.read_for(1.0)
+def still_inside(caller, seconds=0.05):
+    """The connection is still open: the door's server menu waits for a key."""
+    caller.read_for(seconds)
     return not caller.closed
 
 
@@ -44,13 +41,8 @@ def test_banner_after_a_clear_screen_and_the_visit_in_the_log(start_host):
 
 def test_an_eighth_caller_gets_the_doors_busy_message(start_host):
     host = start_host(door=REAL_DOOR)  # 8 nodes: one more than the door's sessions
-    first = enter(host, "Caller 1")
-    if not holds_visits_open(first):
-        pytest.skip("this build of the door ends each visit after the banner: "
-                    "no server menu holds the callers inside yet")
-    inside = [first] + [enter(host, f"Caller {n}") for n in range(2, DOOR_SESSIONS + 1)]
-    for caller in inside:
-        assert holds_visits_open(caller)
+    inside = [enter(host, f"Caller {n}") for n in range(1, DOOR_SESSIONS + 1)]
+    assert still_inside(inside[0], seconds=0.5)
 
     eighth = host.call("Caller 8")
     seen = eighth.wait_closed(timeout=20)
@@ -58,6 +50,7 @@ def test_an_eighth_caller_gets_the_doors_busy_message(start_host):
     assert "ZENKO 1.5" not in seen
     texts = host.log_texts(node=8)
     assert texts.index("* ZENKO - start") < texts.index(BUSY) < texts.index("* ZENKO - stop")
+    assert all(still_inside(caller) for caller in inside)
 
     # Those inside leave by hanging up; each visit still ends in the log.
     for caller in inside:
