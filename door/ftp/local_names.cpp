@@ -13,16 +13,32 @@ char SafeCharacter(char c) {
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? (char)(c - 'a' + 'A') : c; }
 
+// A digit of a COM or LPT device name. Windows also takes the superscripts one,
+// two and three (bytes B9, B2 and B3 in the ANSI code page 1252) as such digits.
+bool IsDeviceDigit(char c) {
+  unsigned char u = (unsigned char)c;
+  return (c >= '1' && c <= '9') || u == 0xB9 || u == 0xB2 || u == 0xB3;
+}
+
+// Whether Windows opens a device for a file of this base name, in any folder and
+// with any extension. CreateFile also opens the console for CONIN$ and CONOUT$,
+// at least as the whole path, which they are with an empty Folder setting.
 bool IsDeviceName(const char *base, size_t length) {
-  static const char *const DEVICES[] = {"CON", "PRN", "AUX", "NUL"};
-  char upper[5] = "";
-  if (length < 3 || length > 4) return false;
+  static const char *const DEVICES[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+  char upper[8];
+  if (length < 3 || length >= sizeof upper) return false;
   for (size_t i = 0; i < length; i++) upper[i] = Upper(base[i]);
   upper[length] = '\0';
   for (const char *device : DEVICES)
     if (strcmp(upper, device) == 0) return true;
   return length == 4 && (strncmp(upper, "COM", 3) == 0 || strncmp(upper, "LPT", 3) == 0) &&
-         upper[3] >= '1' && upper[3] <= '9';
+         IsDeviceDigit(upper[3]);
+}
+
+// The same test for a whole local name: its base is the part before the dot.
+bool HasDeviceBase(const char *name) {
+  const char *dot = strchr(name, '.');
+  return IsDeviceName(name, dot ? (size_t)(dot - name) : strlen(name));
 }
 
 bool BuildPath(const char *folder, const char *name, char *path, int width) {
@@ -66,7 +82,9 @@ bool MakeUniqueLocalName(const char *remoteName, const char *folder,
   char path[256];
   if (!BuildPath(folder, name, path, pathWidth < (int)sizeof path ? pathWidth : (int)sizeof path))
     return false;
-  for (unsigned long counter = 0; exists(path, context); counter++) {
+  // A candidate that names a device is taken, as it is on Windows, where every
+  // folder holds the devices: "LPT." gives "LPT" and then "LPT1" otherwise.
+  for (unsigned long counter = 0; HasDeviceBase(name) || exists(path, context); counter++) {
     char digits[12];
     FormatText(digits, sizeof digits, "%lu", counter);
     size_t digitCount = strlen(digits);

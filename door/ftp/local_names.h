@@ -6,15 +6,19 @@ enum { SHORT_NAME_WIDTH = 14 };
 
 // The part after the last "/", leading dots skipped, at most 8 characters of base
 // and up to 3 after the last dot. A space, \ : * ? " < > | and bytes below 32
-// become "_", and a device name (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, in
-// any case) as base gets a leading "_": no remote name can reach outside the
-// transfer folder or open a device.
+// become "_", and a device name (CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM1 to COM9
+// and LPT1 to LPT9, also with the superscript digits, in any case) as base gets a
+// leading "_": no remote name can reach outside the transfer folder or open a
+// device. The longest device name has 7 characters, so the prefixed base still
+// keeps within 8 and nothing of the name is lost.
 void MakeShortName(const char *remoteName, char (&shortName)[SHORT_NAME_WIDTH]);
 
 typedef bool (*PathExists)(const char *path, void *context);
 // A name that does not exist in folder: the short name, then with counter digits
-// worked in until nothing of that name exists. False when the next candidate would
-// pass 13 characters or the path would not fit pathWidth: the transfer is refused.
+// worked in until nothing of that name exists; a candidate whose base is a device
+// name counts as existing (the digits can make "LPT" into "LPT1"). False when the
+// next candidate would pass 13 characters or the path would not fit pathWidth: the
+// transfer is refused, and localName and localPath are left as they were.
 bool MakeUniqueLocalName(const char *remoteName, const char *folder,
                          char (&localName)[SHORT_NAME_WIDTH], char *localPath, int pathWidth,
                          PathExists exists, void *context);

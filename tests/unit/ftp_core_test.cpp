@@ -17,15 +17,17 @@ namespace {
 
 struct LineSink {
   char buffer[16];
+  int width = sizeof buffer;  // less than the array to see a write past the width
   int length = 0;
   std::vector<std::string> lines;
   static void OnLine(void *context) {
     auto *sink = (LineSink *)context;
     sink->lines.push_back(sink->buffer);
+    // The handler parses in place; what it leaves must not leak into the next line.
+    memset(sink->buffer, '?', (size_t)sink->width - 1);
   }
   void Feed(const std::string &bytes) {
-    AssembleReplyLines(buffer, sizeof buffer, &length, bytes.data(), (int)bytes.size(), OnLine,
-                       this);
+    AssembleReplyLines(buffer, width, &length, bytes.data(), (int)bytes.size(), OnLine, this);
   }
 };
 
@@ -41,7 +43,9 @@ TEST(ReplyLines, CodesAndContinuations) {
   };
   for (const Case &c : cases) {
     EXPECT_EQ(IsContinuationLine(c.line), c.continuation) << c.line;
-    if (!c.continuation) EXPECT_EQ(ReplyCode(c.line), c.code) << c.line;
+    if (!c.continuation) {
+      EXPECT_EQ(ReplyCode(c.line), c.code) << c.line;
+    }
   }
 }
 
@@ -73,13 +77,31 @@ TEST(ReplyLines, ByteAtATimeGivesTheSameLines) {
 
 TEST(ReplyLines, LineLongerThanTheBufferIsCutOnceNeverOverrun) {
   LineSink sink;
-  char guard = sink.buffer[15];
   sink.Feed(std::string(40, 'x'));
   sink.Feed(std::string(40, 'y') + "\r\n250 next\r\n");
   ASSERT_EQ(sink.lines.size(), 2u);
   EXPECT_EQ(sink.lines[0], std::string(15, 'x'));
   EXPECT_EQ(sink.lines[1], "250 next");
-  (void)guard;
+}
+
+TEST(ReplyLines, CutAtTheWidthGivenNotPastIt) {
+  // A width of 8 in a 16-byte array: bytes 8 to 15 must never be written.
+  struct Case { std::vector<std::string> receives; std::vector<std::string> lines; };
+  const Case cases[] = {
+      {{"1234567\r\n"}, {"1234567"}},                     // exactly width - 1
+      {{"12345678\r\n"}, {"1234567"}},                    // one byte more
+      {{"1234", "5678", "9abc\n", "ok\n"}, {"1234567", "ok"}},
+      {{std::string(300, 'z'), "\r", "\n"}, {"zzzzzzz"}},
+  };
+  for (const Case &c : cases) {
+    LineSink sink;
+    sink.width = 8;
+    memset(sink.buffer, '#', sizeof sink.buffer);
+    for (const std::string &r : c.receives) sink.Feed(r);
+    EXPECT_EQ(sink.lines, c.lines);
+    EXPECT_EQ(sink.length, 0);
+    EXPECT_EQ(std::string(sink.buffer + 8, 8), std::string(8, '#'));
+  }
 }
 
 TEST(PassiveReply, ParsesSixNumbers) {
@@ -90,6 +112,10 @@ TEST(PassiveReply, ParsesSixNumbers) {
       {"227 =( 10, 0,0,1, 0,21)", true, {10, 0, 0, 1}, 21},
       {"227 (300,256,1,2,1,2)", true, {44, 0, 1, 2}, 258},
       {"227 (1,2,3,4,256,1)", true, {1, 2, 3, 4}, 1},  // 16 bits of 65537
+      // Numbers past 32 bits wrap as ReadDecimal reads them, never overflow.
+      {"227 (4294967488,168,1,2,19,137)", true, {192, 168, 1, 2}, 5001},
+      {"227 (99999999999999999999,0,0,1,99999999999,5)", true, {255, 0, 0, 1}, 65285},
+      {"227 (4294967295,0,0,1,4294967295,1)", true, {255, 0, 0, 1}, 65281},
       {"227 Entering Passive Mode 127,0,0,1,4,1", false, {}, 0},
       {"227 (127,0,0,1,4)", false, {}, 0},
       {"227 (", false, {}, 0},
@@ -197,6 +223,12 @@ TEST(LocalNames, ShortNames) {
       {"COM0.txt", "COM0.txt"},
       {"CONSOLE.txt", "CONSOLE.txt"},
       {"aux1", "aux1"},
+      {"CONOUT$", "_CONOUT$"},
+      {"conin$.txt", "_conin$.txt"},
+      {"CONOUT$X", "CONOUT$X"},
+      {"com\xB9.txt", "_com\xB9.txt"},  // COM with a superscript one
+      {"LPT\xB3", "_LPT\xB3"},
+      {"LPT\xB4", "LPT\xB4"},
   };
   for (const Case &c : cases) {
     char local[SHORT_NAME_WIDTH];
@@ -227,6 +259,10 @@ TEST(LocalNames, UniqueNames) {
       {"README", {"README", "README0", "README01"}, "README012"},
       {"name.", {"name."}, "name"},
       {"name.", {"name.", "name"}, "name1"},
+      // The counter's digits can turn a name into a device: that candidate is taken.
+      {"pub/LPT.", {"LPT.", "LPT"}, "LPT12"},
+      {"COM.", {"COM.", "COM"}, "COM12"},
+      {"CON", {"_CON"}, "_CON0"},
   };
   for (const Case &c : cases) {
     Folder folder;
