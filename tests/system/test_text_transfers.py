@@ -1,0 +1,166 @@
+"""Show and Download through the real door, as a text caller of zenko-host.exe
+sees them: the counter redrawn in place, the file shown and gone, the
+downloaded file byte-exact in the transfer folder and (when the caller says
+yes) in the outbox, the download log's record, and Ctrl-C that cancels."""
+
+import re
+import time
+
+import pytest
+
+from ftp_servers import ftp_tree, ftp_tree_files, start_ftp_server  # noqa: F401 (fixtures)
+from make_sample import BINARY_PATH
+from scripted_ftp import (Accept, Close, Delay, Expect, Pasv, ScriptedFtpServer, Send,
+                          SendData, CloseData)
+from text_visit import (BROWSE_MENU, CANCEL_HINT, CTRL_C, SEND_OFFER, SERVER_TIMEOUT,
+                        counter_draws, host_text,
+                        text_door)  # noqa: F401
+
+TEXT_PATH = "pub/docs/CHANGES"            # LF line ends
+CRLF_TEXT_PATH = "pub/docs/ftp-howto.txt"  # CR LF line ends
+
+
+def to_crlf(data):
+    return re.sub(rb"\r?\n", b"\r\n", data)
+
+
+# What each server sends for a text file asked for in ASCII type: vsftpd sends
+# the bytes as stored, pyftpdlib turns every LF into CR LF.
+ASCII_TRANSFER = {"vsftpd": lambda data: data, "pyftpdlib": to_crlf}
+
+
+@pytest.mark.parametrize("kind", sorted(ASCII_TRANSFER))
+@pytest.mark.parametrize("path", [TEXT_PATH, CRLF_TEXT_PATH])
+def test_show_displays_the_file_and_removes_it(text_door, start_ftp_server, ftp_tree_files,
+                                               kind, path):
+    server = start_ftp_server(kind)
+    door = text_door()
+    visit = door.visit()
+    visit.enter_server(f"127.0.0.1:{server.port}")
+    folder, name = path.rsplit("/", 1)
+    visit.change_dir(folder)
+
+    visit.choose("S")
+    visit.answer("Name: ", name)
+    visit.expect_exactly(CANCEL_HINT + "\r\n")
+    contents = ftp_tree_files[path]
+    shown = host_text(contents)
+    # The counter, two empty lines, the file's text, then the browse menu.
+    counter = visit.expect("\r\n\r\n" + shown + BROWSE_MENU)
+    counter = counter[:-len("\r\n\r\n" + shown + BROWSE_MENU)]
+    # A short file may arrive whole between two passes of the wait loop, so the
+    # counter may show no count at all; what it shows was drawn in place.
+    counts = counter_draws(counter)
+    assert all(count <= len(ASCII_TRANSFER[kind](contents)) for count in counts)
+    assert door.transfer_files() == {}
+    assert door.download_records() == []
+    assert not any(text.startswith("transferred:") for text in door.host.log_texts())
+
+    visit.back_to_server_menu()
+    visit.leave()
+
+
+def expected_record(local_name, size, remote_name, server, directory, caller):
+    day = time.strftime("%m-%d-%y")
+    indent = " " * 33
+    return [f"{local_name:<12}{size:>9}{day:>10}  {remote_name}",
+            f"{indent}{server}{directory}", f"{indent}{caller}"]
+
+
+@pytest.mark.parametrize("kind", ["vsftpd", "pyftpdlib"])
+def test_download_with_the_send_offer_taken_and_declined(text_door, start_ftp_server,
+                                                         ftp_tree_files, kind):
+    server = start_ftp_server(kind)
+    door = text_door()
+    visit = door.visit("Jane Doe")
+    visit.enter_server(f"127.0.0.1:{server.port}")
+    visit.change_dir("pub/software")
+    binary = ftp_tree_files[BINARY_PATH]
+
+    # First download: offered and sent.
+    local_name, counter = visit.download("demo-data.bin")
+    assert local_name == "demo-dat.bin"
+    # Redrawn as the bytes came, not once at the end. The loop draws only while
+    # the download is receiving, so the last count drawn may stop short of the
+    # size when the last blocks and the close came between two of its passes.
+    counts = counter_draws(counter)
+    assert len(counts) > 10 and counts[-1] <= len(binary)
+    visit.caller.send("Y")
+    visit.expect_exactly("Yes\r\n\r\nFile sent to you: demo-dat.bin\r\n" + BROWSE_MENU)
+    assert door.outbox_file("Jane_Doe", "demo-dat.bin").read_bytes() == binary
+    assert door.transfer_files() == {"demo-dat.bin": binary}
+
+    # Second download of the same file: a name of its own, declined, kept.
+    local_name, counter = visit.download("demo-data.bin")
+    assert local_name == "demo-da0.bin"
+    assert counter_draws(counter)[-1] <= len(binary)
+    visit.caller.send("n")
+    visit.expect_exactly("No\r\n" + BROWSE_MENU)
+    assert door.transfer_files() == {"demo-dat.bin": binary, "demo-da0.bin": binary}
+    assert not door.outbox_file("Jane_Doe", "demo-da0.bin").exists()
+
+    assert door.download_records() == [
+        expected_record("demo-dat.bin", len(binary), "demo-data.bin", "127.0.0.1",
+                        "/pub/software", "Jane Doe"),
+        expected_record("demo-da0.bin", len(binary), "demo-data.bin", "127.0.0.1",
+                        "/pub/software", "Jane Doe"),
+    ]
+    texts = door.host.log_texts(node=1)
+    assert texts.count("transferred: demo-data.bin") == 2
+
+    visit.back_to_server_menu()
+    visit.leave()
+
+
+def trickling_download(name, first_block, drips):
+    """A server whose download sends first_block, then a small block every
+    0.2 s: a Ctrl-C after the first block comes while data still flows."""
+    steps = [
+        Send(b"220 Scripted server ready.\r\n"),
+        Expect("USER anonymous"), Send(b"331 Password please.\r\n"),
+        Expect("PASS", prefix=True), Send(b"230 Logged in.\r\n"),
+        Expect("PWD"), Send(b'257 "/" is the current directory\r\n'),
+        Expect("TYPE A N"), Send(b"200 Type set to A.\r\n"),
+        Expect("PASV"), Pasv(), Expect("LIST"), Accept(),
+        Send(b"150 Here comes the listing.\r\n"),
+        SendData(f"-rw-r--r--   1 ftp  ftp  99999 Oct 02  1996 {name}\r\n".encode()),
+        CloseData(), Send(b"226 Listing done.\r\n"),
+        Expect("TYPE I"), Send(b"200 Binary it is.\r\n"),
+        Expect("PASV"), Pasv(), Expect(f"RETR {name}"), Accept(),
+        Send(b"150 Opening BINARY mode data connection.\r\n"),
+        SendData(first_block),
+    ]
+    for _ in range(drips):
+        steps += [Delay(0.2), SendData(b"x" * 100)]
+    return steps + [CloseData(), Send(b"226 Transfer complete.\r\n")]
+
+
+def test_ctrl_c_cancels_a_download(text_door):
+    server = ScriptedFtpServer(trickling_download("slow.bin", b"a" * 1000, drips=100)).start()
+    try:
+        door = text_door()
+        visit = door.visit()
+        screen = visit.enter_server(f"127.0.0.1:{server.port}")
+        assert "slow.bin" in screen.listing
+        visit.choose("D")
+        visit.answer("Name: ", "slow.bin")
+        visit.expect_exactly("Local Name: slow.bin" + CANCEL_HINT + "\r\n")
+        visit.expect("1000", timeout=SERVER_TIMEOUT)
+        assert (door.transfer / "slow.bin").exists()  # the partial file, while it grows
+        visit.caller.send(CTRL_C)
+
+        # Cancelled: no "done", no send offer, the browse menu at once.
+        counter = visit.expect(BROWSE_MENU, timeout=SERVER_TIMEOUT)[:-len(BROWSE_MENU)]
+        counter_draws(counter)  # perhaps a few more redraws before the cancel took
+        assert "done" not in counter and SEND_OFFER not in counter
+        assert door.transfer_files() == {}
+        assert door.download_records() == []
+        assert not any(text.startswith("transferred:") for text in door.host.log_texts())
+
+        # The control connection lives on: Back still sends (and shows) QUIT.
+        visit.back_to_server_menu()
+        visit.leave()
+        assert server.commands.count("RETR slow.bin") == 1
+    finally:
+        server.stop()
+    server.check()

@@ -1,0 +1,163 @@
+"""A text caller's whole visit of the real door, through zenko-host.exe, with
+real FTP servers: what the caller sees from the banner to the browse menu and
+back out, the moves of the browse menu, and the answers at every prompt."""
+
+import ftplib
+import re
+
+import pytest
+
+from ftp_servers import ftp_tree, start_ftp_server  # noqa: F401 (fixtures)
+from text_visit import (BANNER, BROWSE_MENU, CLEAR_SCREEN, HELP, PAUSE_PROMPT, SEND_OFFER,
+                        SERVER_LIST, SERVER_MENU, TEXT_FOLDER, Visit, host_text,
+                        text_door)  # noqa: F401
+
+DISPLAY_CODE_7 = "\x1b[0;37m"
+
+
+def server_listing(server, directory="/"):
+    """The listing the server gives for directory, fetched by a client of our own."""
+    with ftplib.FTP() as ftp:
+        ftp.connect(server.host, server.port, timeout=10)
+        ftp.login()
+        ftp.cwd(directory)
+        chunks = []
+        ftp.retrbinary("LIST", chunks.append)
+    return host_text(b"".join(chunks))
+
+
+def loosely(line):
+    """A pattern for a server line whose numbers change between connections
+    (Pure-FTPd's user count and clock)."""
+    return re.sub(r"\\?\d+", r"\\d+", re.escape(line))
+
+
+# (server, how the caller names it, the status lines before the greeting)
+VISITS = [
+    ("vsftpd", "127.0.0.1", ["connecting", "connected to 127.0.0.1"]),
+    ("pyftpdlib", "localhost", ["looking up host name", "connecting", "connected to localhost"]),
+    ("proftpd", "127.0.0.1", ["connecting", "connected to 127.0.0.1"]),
+    ("pure-ftpd", "127.0.0.1", ["connecting", "connected to 127.0.0.1"]),
+]
+
+
+@pytest.mark.parametrize("kind, address, status", VISITS, ids=[v[0] for v in VISITS])
+def test_the_whole_visit(text_door, start_ftp_server, kind, address, status):
+    server = start_ftp_server(kind)
+    door = text_door()
+    caller = door.host.call("John Smith")
+    # The banner after a cleared screen, then the server menu.
+    caller.expect("John Smith\r\n")  # the name prompt's echo
+    first = caller.expect(SERVER_MENU)
+    # (The banner's empty line ends in a CR, which the host joins with the line
+    # feed that begins the menu file into one line end.)
+    assert first == (CLEAR_SCREEN + DISPLAY_CODE_7 + BANNER
+                     + " - anonymous FTP for callers of the BBS\r\n" + SERVER_MENU)
+    visit = Visit(caller, door)
+    visit.connect(f"{address}:{server.port}")
+
+    # The connection's own banner, the status lines, the greeting and the login.
+    seen = visit.expect(PAUSE_PROMPT)
+    login = re.fullmatch(
+        re.escape(CLEAR_SCREEN + DISPLAY_CODE_7) + BANNER + r"[^\r\n]*\r\n\r\n"
+        + "".join(re.escape(line) + r"\r\n" for line in status)
+        + "".join(loosely(line) + r"\r\n" for line in server.greeting)
+        + r"USER anonymous\r\n"
+        + r"(?:331[ -][^\r\n]*\r\nPASS \*+\r\n)?"   # Pure-FTPd logs in at USER
+        + r"(230-[^\r\n]*\r\n(?:[^\r\n]*\r\n)*)?230 [^\r\n]*\r\n"
+        + re.escape(PAUSE_PROMPT), seen)
+    assert login, f"{kind}: the login screen is not as expected: {seen!r}"
+    caller.send(" ")
+
+    screen = visit.directory_screen()
+    assert (screen.server, screen.directory) == (address, "/")
+    assert screen.listing == server_listing(server)
+    assert "README.TXT" in screen.listing and " pub\r\n" in screen.listing
+    # The door's listing file is gone once shown.
+    assert door.transfer_files() == {}
+
+    visit.back_to_server_menu()
+    visit.leave()
+    door.host.wait_for_log("connection closed, node free", node=1)
+    texts = door.host.log_texts(node=1)
+    start, stop = texts.index("* ZENKO - start"), texts.index("* ZENKO - stop")
+    assert start < texts.index("activity: Internet: FTP") < texts.index(status[-1]) < stop
+
+
+@pytest.mark.parametrize("kind", ["vsftpd", "pyftpdlib"])
+def test_browse_menu_moves_and_empty_answers(text_door, start_ftp_server, kind):
+    server = start_ftp_server(kind)
+    door = text_door()
+    visit = door.visit()
+    assert visit.enter_server(f"127.0.0.1:{server.port}").directory == "/"
+
+    # ChangeDir into a folder, a path of two folders, and a full path.
+    pub = visit.change_dir("pub")
+    assert pub.directory == "/pub"
+    assert pub.listing == server_listing(server, "/pub")
+    assert visit.change_dir("docs").directory == "/pub/docs"
+    assert visit.change_dir("/pub/software").directory == "/pub/software"
+
+    # A folder that is not there: the server refuses, the directory stays.
+    refused = visit.change_dir("no-such-folder")
+    assert refused.directory == "/pub/software"
+    assert refused.listing == server_listing(server, "/pub/software")
+
+    # UpDir, twice, and at the top once more.
+    for expected in ("/pub", "/", "/"):
+        visit.choose("U")
+        assert visit.directory_screen().directory == expected
+
+    # Help: the help file, a Pause, and the listing again.
+    visit.choose("H")
+    assert visit.expect(PAUSE_PROMPT) == HELP + PAUSE_PROMPT
+    visit.caller.send(" ")
+    assert visit.directory_screen().directory == "/"
+
+    # An empty answer at each prompt lists the current directory again.
+    for key, prompt in (("S", "Name: "), ("D", "Name: "), ("C", "Directory: ")):
+        visit.choose(key)
+        visit.answer(prompt, "")
+        assert visit.directory_screen().directory == "/"
+
+    # A key that is in no menu is not taken: the next real key is what counts.
+    visit.caller.send("X7?")
+    visit.choose("C")
+    visit.answer("Directory: ", "pub")
+    assert visit.directory_screen().directory == "/pub"
+    visit.back_to_server_menu()
+    visit.leave()
+
+
+def test_server_menu_list_help_and_empty_answer(text_door):
+    door = text_door()
+    visit = door.visit()
+
+    # The server list and the send offer, declined.
+    visit.choose("L")
+    assert visit.expect(SEND_OFFER) == SERVER_LIST + SEND_OFFER
+    visit.caller.send("n")
+    visit.expect_exactly("No\r\n" + SERVER_MENU)
+
+    # The help and the send offer, accepted: the help file reaches the outbox.
+    visit.choose("H")
+    assert visit.expect(SEND_OFFER) == HELP + SEND_OFFER
+    visit.caller.send("y")
+    visit.expect_exactly("Yes\r\n\r\nFile sent to you: ZENKOHLP.TXT\r\n" + SERVER_MENU)
+    sent = door.outbox_file("John_Smith", "ZENKOHLP.TXT")
+    assert sent.read_bytes() == (TEXT_FOLDER / "ZENKOHLP.TXT").read_bytes()
+
+    # An empty server name: the menu again, and no connection is tried.
+    visit.choose("E")
+    visit.answer("Server: ", "")
+    visit.expect_exactly(SERVER_MENU)
+
+    # Keys of no menu entry are not taken; the next listed key is.
+    visit.caller.send("Zq1")
+    visit.choose("L")
+    visit.expect(SEND_OFFER)
+    visit.caller.send("N")
+    visit.expect_exactly("No\r\n" + SERVER_MENU)
+    visit.leave()
+    texts = door.host.log_texts(node=1)
+    assert not any(text.startswith(("connecting", "connected to")) for text in texts)

@@ -1,0 +1,254 @@
+"""A text caller inside the real door, zenko32.dll, through zenko-host.exe:
+the screens a person meets, as the host sends them, and a fixture that gives
+each test a transfer folder, a download log and a host of its own.
+
+    door = text_door()                      # ZENKO.INI written, host started
+    visit = door.visit("John Smith")        # at the server menu
+    visit.connect(f"127.0.0.1:{server.port}")
+    greeting = visit.pass_login()           # the greeting and login lines
+    screen = visit.directory_screen()       # header and listing, up to the menu
+    visit.choose("D"); visit.answer("Name: ", "demo-data.bin")
+
+Every wait is an expect() on what the caller received; a test fails with the
+whole screen text since the last match.
+"""
+
+import re
+import sys
+from dataclasses import dataclass
+from pathlib import Path
+
+import pytest
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from host_harness import REAL_DOOR, TEXT_FOLDER, windows_path  # noqa: E402
+
+CLEAR_SCREEN = "\x1b[2J\x1b[H"
+BANNER = "ZENKO 1.5"
+PAUSE_PROMPT = "Press any key to continue"
+PAUSE_GONE = "\r\x1b[K"
+GOODBYE = "Goodbye, thank you for calling."
+BUSY = "Too many ZENKO users currently online, try again later"
+PLEASE_WAIT = "please wait"
+CANCEL_HINT = " - <ctrl-c> = cancel"
+CTRL_C = b"\x03"
+DONE = "\r\ndone\r\n"
+
+# How long a caller waits for a whole download of the sample binary, or for
+# a server's answer, before the test fails; a loaded machine is slow.
+TRANSFER_TIMEOUT = 120.0
+SERVER_TIMEOUT = 20.0
+
+CURSOR_BACK = re.compile(r"\x1b\[(\d+)D")
+COUNTER_DRAW = re.compile(r"\x1b\[(\d+)D(\d+)")
+
+
+def host_text(data):
+    """A text as the host puts it on the caller's screen: every line end (CR,
+    LF or CR LF) becomes CR LF."""
+    if isinstance(data, bytes):
+        data = data.decode("latin-1")
+    return re.sub(r"\r\n|\r|\n", "\r\n", data)
+
+
+def menu_file(name):
+    """A menu file of the door as the caller sees it."""
+    return host_text((TEXT_FOLDER / name).read_bytes())
+
+
+SERVER_MENU = menu_file("ZENKOM1.TXT")
+BROWSE_MENU = menu_file("ZENKOM2.TXT")
+SEND_OFFER = menu_file("ZENKOM3.TXT")
+HELP = menu_file("ZENKOHLP.TXT")
+SERVER_LIST = menu_file("ZENKOSVR.TXT")
+
+
+def parse_counter(text):
+    """The byte counter as drawn between the " - <ctrl-c> = cancel" line and
+    what follows it: [(columns moved back, digits written), ...]. Fails when
+    anything else is in between."""
+    draws = [(int(m[1]), m[2]) for m in COUNTER_DRAW.finditer(text)]
+    assert "".join(f"\x1b[{back}D{digits}" for back, digits in draws) == text, (
+        f"the counter line holds more than redraws of the count: {text!r}")
+    return draws
+
+
+def counter_draws(text):
+    """The counts drawn on the counter line, after checking that each redraw
+    moves back by the length of the new count before writing it and that the
+    counts only grow."""
+    draws = parse_counter(text)
+    for back, digits in draws:
+        assert back == len(digits), f"moved back {back} columns to draw {digits}"
+    counts = [int(digits) for _, digits in draws]
+    assert counts == sorted(set(counts)), f"the count did not grow steadily: {counts}"
+    return counts
+
+
+@dataclass
+class DirectoryScreen:
+    server: str
+    directory: str
+    listing: str  # the listing file as shown, up to the browse menu
+
+
+class Visit:
+    """One caller inside the door; wraps host_harness.Caller."""
+
+    def __init__(self, caller, door):
+        self.caller = caller
+        self.door = door
+
+    # What arrives
+
+    def expect(self, text, timeout=None):
+        return self.caller.expect(text, timeout=timeout)
+
+    def expect_exactly(self, text, timeout=None):
+        """The next thing the caller receives is text, nothing before it."""
+        seen = self.caller.expect(text, timeout=timeout)
+        assert seen == text, f"expected {text!r} next, got {seen!r}"
+        return seen
+
+    def server_menu(self, timeout=None):
+        return self.expect(SERVER_MENU, timeout=timeout)
+
+    def browse_menu(self, timeout=SERVER_TIMEOUT):
+        return self.expect(BROWSE_MENU, timeout=timeout)
+
+    def pause(self, timeout=SERVER_TIMEOUT):
+        """Waits for the Pause prompt, goes on, and returns what came before it."""
+        seen = self.expect(PAUSE_PROMPT, timeout=timeout)
+        self.caller.send(" ")
+        self.expect_exactly(PAUSE_GONE)
+        return seen[:-len(PAUSE_PROMPT)]
+
+    def directory_screen(self, timeout=SERVER_TIMEOUT):
+        """The directory screen up to and including the browse menu: the banner,
+        the two aligned lines, PleaseWait blanked in place, the listing."""
+        before = self.expect(CLEAR_SCREEN, timeout=timeout)
+        screen = self.expect(BROWSE_MENU, timeout=timeout)
+        match = re.fullmatch(
+            r"\x1b\[[0-9;]*m" + re.escape(BANNER) + r"[^\r\n]*\r\n\r\n"
+            r"Server:    ([^\r\n]*)\r\nDirectory: ([^\r\n]*)\r\n"
+            + re.escape(PLEASE_WAIT) + r"\x1b\[11D {11}\x1b\[11D"
+            r"(.*)" + re.escape(BROWSE_MENU), screen, re.S)
+        assert match, f"not a directory screen: {screen!r} (after {before!r})"
+        return DirectoryScreen(match[1], match[2], match[3])
+
+    # What the caller does
+
+    def choose(self, key):
+        """Presses a menu key; the host echoes an accepted key."""
+        self.caller.send(key)
+        self.expect_exactly(f"{key}\r\n")
+
+    def answer(self, prompt, text):
+        """Answers a prompt that is on the screen now; the host echoes the line."""
+        self.expect_exactly(prompt)
+        self.caller.send_line(text)
+        self.expect_exactly(f"{text}\r\n")
+
+    def connect(self, server):
+        """Server menu key E and the server; the door starts the connection."""
+        self.choose("E")
+        self.answer("Server: ", server)
+
+    def pass_login(self, timeout=SERVER_TIMEOUT):
+        """From the connection's banner to the Pause after login; returns the
+        status, greeting and login lines shown before the Pause."""
+        self.expect(CLEAR_SCREEN, timeout=timeout)
+        return self.pause(timeout=timeout)
+
+    def enter_server(self, server, timeout=SERVER_TIMEOUT):
+        """Connects, goes past the Pause and returns the first directory screen."""
+        self.connect(server)
+        self.pass_login(timeout=timeout)
+        return self.directory_screen(timeout=timeout)
+
+    def change_dir(self, directory, timeout=SERVER_TIMEOUT):
+        self.choose("C")
+        self.answer("Directory: ", directory)
+        return self.directory_screen(timeout=timeout)
+
+    def back_to_server_menu(self):
+        """Browse menu Back: QUIT, the banner, the server menu."""
+        self.choose("B")
+        self.expect_exactly("QUIT\r\n")
+        self.expect(CLEAR_SCREEN)
+        self.server_menu()
+
+    def leave(self):
+        """Server menu Back: the door ends and the host says goodbye."""
+        self.choose("B")
+        closing = self.caller.wait_closed(timeout=SERVER_TIMEOUT)
+        assert GOODBYE in closing
+        return closing
+
+    def download(self, name, timeout=TRANSFER_TIMEOUT):
+        """Download key and name, up to the send offer; returns the 8.3 local name
+        and the counter's text."""
+        self.choose("D")
+        self.answer("Name: ", name)
+        line = self.expect(CANCEL_HINT + "\r\n", timeout=SERVER_TIMEOUT)
+        match = re.fullmatch(r"Local Name: (\S+)" + re.escape(CANCEL_HINT) + "\r\n", line)
+        assert match, f"not the local name line: {line!r}"
+        # The counter's line ends with the empty line before "done"; the loop's
+        # own empty line joins the line feed that begins the offer's file.
+        counter = self.expect(DONE, timeout=timeout)[:-len(DONE)]
+        self.expect_exactly(SEND_OFFER)
+        return match[1], counter
+
+    def hang_up(self):
+        self.caller.hang_up()
+
+
+class TextDoor:
+    """The real door in a host of the test's own, with ZENKO.INI pointing the
+    transfer folder and the download log into the test's folder."""
+
+    def __init__(self, host, transfer, download_log):
+        self.host = host
+        self.transfer = transfer
+        self.download_log = download_log
+
+    def visit(self, name="John Smith"):
+        """A caller who has entered the door and sees the server menu."""
+        caller = self.host.call(name)
+        caller.expect(CLEAR_SCREEN)
+        visit = Visit(caller, self)
+        visit.server_menu()
+        return visit
+
+    def transfer_files(self):
+        return {path.name: path.read_bytes() for path in self.transfer.iterdir()}
+
+    def outbox_file(self, caller_folder, name):
+        return self.host.outbox / caller_folder / name
+
+    def download_records(self):
+        """The download log as groups of three lines."""
+        if not self.download_log.exists():
+            return []
+        lines = self.download_log.read_bytes().decode("latin-1").split("\r\n")
+        assert lines[-1] == "", "the download log does not end in a line end"
+        lines = lines[:-1]
+        assert len(lines) % 3 == 0, f"the download log is not in records of three: {lines}"
+        return [lines[i:i + 3] for i in range(0, len(lines), 3)]
+
+
+@pytest.fixture
+def text_door(start_host, zenko_ini, tmp_path):
+    """Factory: text_door(args=(), **settings) writes ZENKO.INI (Folder and
+    Listing in the test's folder, plus settings) and starts the host with the
+    real door."""
+    def start(args=(), **settings):
+        transfer = tmp_path / "transfer"
+        transfer.mkdir(exist_ok=True)
+        download_log = tmp_path / "downloads.log"
+        zenko_ini({"Folder": windows_path(transfer), "Listing": windows_path(download_log),
+                   **settings})
+        host = start_host(door=REAL_DOOR, args=args)
+        return TextDoor(host, transfer, download_log)
+    return start
+
