@@ -11,7 +11,6 @@ host log and the outbox where files sent to you are delivered. When you leave
 
 import argparse
 import os
-import shutil
 import signal
 import socket
 import subprocess
@@ -22,31 +21,11 @@ from pathlib import Path
 REPO = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(REPO / "tests" / "system"))
 import make_sample  # noqa: E402
+from host_harness import port_is_free, windows_path, wine_environment  # noqa: E402
 
 BIN = REPO / "build" / "win32" / "bin"
 RUN = REPO / "run"
 HOST = "127.0.0.1"
-
-
-def windows_path(path):
-    """A Linux path as Wine's programs see it, through drive Z:."""
-    return "Z:" + str(Path(path).resolve()).replace("/", "\\")
-
-
-def wine_environment():
-    output = subprocess.run(
-        ["bash", "-c", 'source "$1" && env -0', "bash", str(REPO / "cmake" / "wine-env")],
-        check=True, capture_output=True, env=dict(os.environ, ZENKO_ROOT=str(REPO))).stdout
-    return dict(entry.split("=", 1) for entry in output.decode().split("\0") if "=" in entry)
-
-
-def port_is_free(port):
-    with socket.socket() as probe:
-        try:
-            probe.bind((HOST, port))
-        except OSError:
-            return False
-    return True
 
 
 def wait_for_port(port, process, what, timeout=60.0):

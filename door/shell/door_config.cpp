@@ -1,6 +1,8 @@
 #include "door_config.h"
 
 #include <string.h>
+
+#include <initializer_list>
 #include <windows.h>
 
 #include "fixed_text.h"
@@ -18,51 +20,41 @@ void ReadSetting(const char *key, const char *fallback, char *value, size_t widt
   value[width - 1] = '\0';
 }
 
-void ReadKey(const char *key, const char *fallback, char (&value)[KEY_WIDTH]) {
+// A menu key keeps one character, upper-cased when it is a letter a to z.
+void ReadMenuKey(const char *key, const char *fallback, char (&value)[KEY_WIDTH]) {
   char text[SETTING_WIDTH];
   ReadSetting(key, fallback, text, sizeof text);
   CopyText(value, text);
+  if (value[0] >= 'a' && value[0] <= 'z') value[0] = (char)(value[0] - 'a' + 'A');
 }
 
-void UpperCaseKey(char (&value)[KEY_WIDTH]) {
-  if (value[0] >= 'a' && value[0] <= 'z') value[0] = (char)(value[0] - 'a' + 'A');
+// The keys joined as texts: an empty key adds nothing, and the keys after it move
+// up one position.
+template <size_t N>
+void JoinKeys(char (&keys)[N], std::initializer_list<const char *> parts) {
+  keys[0] = '\0';
+  for (const char *part : parts) AppendText(keys, part);
 }
 
 }  // namespace
 
 void ReadDoorConfig() {
   DoorConfig &c = doorConfig;
-  ReadKey("ServerList", "L", c.serverList);
-  ReadKey("ServerName", "E", c.serverName);
-  ReadKey("Back", "B", c.back);
-  ReadKey("Help", "H", c.help);
-  UpperCaseKey(c.serverList);
-  UpperCaseKey(c.serverName);
-  UpperCaseKey(c.back);
-  UpperCaseKey(c.help);
-  CopyText(c.serverMenuKeys, c.serverList);
-  AppendText(c.serverMenuKeys, c.serverName);
-  AppendText(c.serverMenuKeys, c.back);
-  AppendText(c.serverMenuKeys, c.help);
+  ReadMenuKey("ServerList", "L", c.serverList);
+  ReadMenuKey("ServerName", "E", c.serverName);
+  ReadMenuKey("Back", "B", c.back);
+  ReadMenuKey("Help", "H", c.help);
+  JoinKeys(c.serverMenuKeys, {c.serverList, c.serverName, c.back, c.help});
 
   ReadSetting("DialUp", "", c.dialUp, sizeof c.dialUp);
   ReadSetting("Domain", "", c.domain, sizeof c.domain);
   ReadSetting("PassWord", "", c.passWord, sizeof c.passWord);
 
-  ReadKey("ChangeDir", "C", c.changeDir);
-  ReadKey("UpDir", "U", c.upDir);
-  ReadKey("Download", "D", c.download);
-  ReadKey("Show", "S", c.show);
-  UpperCaseKey(c.changeDir);
-  UpperCaseKey(c.upDir);
-  UpperCaseKey(c.download);
-  UpperCaseKey(c.show);
-  CopyText(c.browseMenuKeys, c.show);
-  AppendText(c.browseMenuKeys, c.upDir);
-  AppendText(c.browseMenuKeys, c.help);
-  AppendText(c.browseMenuKeys, c.download);
-  AppendText(c.browseMenuKeys, c.changeDir);
-  AppendText(c.browseMenuKeys, c.back);
+  ReadMenuKey("ChangeDir", "C", c.changeDir);
+  ReadMenuKey("UpDir", "U", c.upDir);
+  ReadMenuKey("Download", "D", c.download);
+  ReadMenuKey("Show", "S", c.show);
+  JoinKeys(c.browseMenuKeys, {c.show, c.upDir, c.help, c.download, c.changeDir, c.back});
 
   ReadSetting("Folder", "", c.folder, SETTING_WIDTH);
   size_t length = strlen(c.folder);
