@@ -13,8 +13,13 @@ Every wait is an expect() on what the caller received; a test fails with the
 whole screen text since the last match.
 """
 
+import itertools
+import os
 import re
+import signal
+import subprocess
 import sys
+import time
 from dataclasses import dataclass
 from pathlib import Path
 
@@ -252,3 +257,88 @@ def text_door(start_host, zenko_ini, tmp_path):
         return TextDoor(host, transfer, download_log)
     return start
 
+
+
+class TmuxPane:
+    """A command in a pane of a tmux server of its own (a socket name no one
+    else uses), read as a person sees it: capture-pane gives the screen's
+    rows. The pane stays after its command ends, so the last screen can be
+    read; close() ends the tmux server by its process id."""
+
+    _numbers = itertools.count(1)
+
+    def __init__(self, command, folder, cwd=None, width=100, height=40, env=None):
+        self.name = f"zenko-test-{os.getpid()}-{next(self._numbers)}"
+        config = Path(folder) / f"{self.name}.conf"
+        config.write_text("set -g remain-on-exit on\nset -g history-limit 2000\n")
+        self._tmux("-f", str(config), "new-session", "-d", "-s", "main", "-x", str(width),
+                   "-y", str(height), *(["-c", str(cwd)] if cwd else []), command, env=env)
+        self.server_pid = int(self._tmux("display-message", "-p", "-t", "main", "#{pid}"))
+
+    def _tmux(self, *args, env=None):
+        return subprocess.run(["tmux", "-L", self.name, *args], check=True, capture_output=True,
+                              text=True, env=env).stdout.strip()
+
+    def screen(self):
+        """The visible rows, trailing blanks taken off."""
+        text = self._tmux("capture-pane", "-p", "-t", "main")
+        return [row.rstrip() for row in text.split("\n")]
+
+    def wait_for(self, wanted, timeout=SERVER_TIMEOUT):
+        """Waits until the screen shows wanted (a text, or a test of the rows);
+        returns the rows."""
+        deadline = time.monotonic() + timeout
+        test = wanted if callable(wanted) else (lambda rows: wanted in "\n".join(rows))
+        while True:
+            rows = self.screen()
+            if test(rows):
+                return rows
+            if time.monotonic() > deadline:
+                shown = "\n".join(rows)
+                raise AssertionError(f"the screen never showed {wanted!r}:\n{shown}")
+            time.sleep(0.05)
+
+    def type(self, text):
+        """Types text as it is."""
+        self._tmux("send-keys", "-t", "main", "-l", text)
+
+    def press(self, *keys):
+        """Presses keys by tmux's names: Enter, Space, C-c."""
+        self._tmux("send-keys", "-t", "main", *keys)
+
+    def pane_pid(self):
+        return int(self._tmux("display-message", "-p", "-t", "main", "#{pane_pid}"))
+
+    def finished(self):
+        return self._tmux("display-message", "-p", "-t", "main", "#{pane_dead}") == "1"
+
+    def wait_finished(self, timeout=SERVER_TIMEOUT):
+        deadline = time.monotonic() + timeout
+        while not self.finished():
+            if time.monotonic() > deadline:
+                shown = "\n".join(self.screen())
+                raise AssertionError(f"the pane's command did not end:\n{shown}")
+            time.sleep(0.05)
+        return self.screen()
+
+    def close(self):
+        try:
+            os.kill(self.server_pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+
+
+@pytest.fixture
+def tmux(tmp_path):
+    """Factory: tmux(command, cwd=None, env=None) runs command in a pane of a
+    tmux server of its own; every server is ended after the test."""
+    panes = []
+
+    def start(command, cwd=None, env=None, width=100, height=40):
+        pane = TmuxPane(command, tmp_path, cwd=cwd, width=width, height=height, env=env)
+        panes.append(pane)
+        return pane
+
+    yield start
+    for pane in panes:
+        pane.close()

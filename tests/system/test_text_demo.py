@@ -1,0 +1,162 @@
+"""The demo as the README tells a person to run it: demo/demo.py starts the
+FTP server with the sample archive and the host, and its telnet runs in a
+tmux pane where the caller browses and downloads. Afterwards the files the
+demo names hold what the visit did, and everything it started has stopped."""
+
+import os
+import re
+import signal
+import socket
+from pathlib import Path
+
+from ftp_servers import free_port_block
+from host_harness import LOCALHOST, REPO, parse_log, pick_port
+from make_sample import binary_bytes
+from text_visit import SERVER_TIMEOUT, TRANSFER_TIMEOUT, tmux  # noqa: F401 (fixture)
+
+DEMO = REPO / "demo" / "demo.py"
+RUN = REPO / "run"
+DEMO_START_TIMEOUT = 90.0  # the sample archive is written, then the host starts under Wine
+CALLER = "Demo Tester"
+
+
+def last_row(rows):
+    filled = [row for row in rows if row]
+    return filled[-1] if filled else ""
+
+
+def at_prompt(prompt):
+    return lambda rows: last_row(rows) == prompt.rstrip()
+
+
+def at_directory(directory):
+    return lambda rows: last_row(rows) == "  Your choice:" and f"Directory: {directory}" in rows
+
+
+def reported_paths(rows, pattern):
+    """{label: Path} for the rows of the demo's report that match pattern."""
+    found = {}
+    for row in rows:
+        match = re.match(pattern, row)
+        if match:
+            found[match["label"]] = Path(match["path"])
+    return found
+
+
+def listening(port):
+    """Whether something accepts connections on the port (a bind test would
+    fail on the closed connections that wait out their time)."""
+    try:
+        with socket.create_connection((LOCALHOST, port), timeout=2):
+            return True
+    except ConnectionRefusedError:
+        return False
+
+
+def end_telnet(pane):
+    """On a failure: ends the demo's telnet by its process id, so that the
+    demo itself stops what it started."""
+    if pane.finished():
+        return
+    demo = pane.pane_pid()
+    children = Path(f"/proc/{demo}/task/{demo}/children")
+    for pid in children.read_text().split() if children.exists() else []:
+        try:
+            os.kill(int(pid), signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+    pane.wait_finished(timeout=30)
+
+
+def test_the_demo_from_call_to_download(tmux, zenko_ini):
+    ftp_port = free_port_block(41)  # the demo's passive ports are the next 40
+    telnet_port = pick_port()
+    transfer, outbox = RUN / "transfer", RUN / "outbox"
+    download_log, host_log = RUN / "downloads.log", RUN / "host.log"
+    before = set(transfer.iterdir()) if transfer.exists() else set()
+    caller_outbox = outbox / "Demo_Tester"
+    had_outbox = caller_outbox.exists()
+    log_size = download_log.stat().st_size if download_log.exists() else 0
+    host_log_size = host_log.stat().st_size if host_log.exists() else 0
+
+    pane = tmux(f"/usr/bin/python3 {DEMO} --ftp-port {ftp_port} --telnet-port {telnet_port}",
+                cwd=REPO, height=50)
+    made = []
+    try:
+        rows = pane.wait_for(at_prompt("Name: "), timeout=DEMO_START_TIMEOUT)
+        # What the demo says before the caller is inside.
+        told = reported_paths(rows, r"  (?P<label>Transfer folder|Download log|Host log) +(?P<path>/\S+)$")
+        assert told == {"Transfer folder": transfer, "Download log": download_log,
+                        "Host log": host_log}, rows
+        assert f"In the door: E, then server {LOCALHOST}:{ftp_port}; C to change directory," in rows
+
+        pane.type(CALLER)
+        pane.press("Enter")
+        pane.wait_for(lambda rows: last_row(rows) == "  Your choice:")
+        pane.type("E")
+        pane.wait_for(at_prompt("Server: "))
+        pane.type(f"{LOCALHOST}:{ftp_port}")
+        pane.press("Enter")
+        pane.wait_for("Press any key to continue")
+        pane.press("Space")
+        pane.wait_for(at_directory("/"))
+        pane.type("C")
+        pane.wait_for(at_prompt("Directory: "))
+        pane.type("pub/software")
+        pane.press("Enter")
+        pane.wait_for(at_directory("/pub/software"))
+        pane.type("D")
+        pane.wait_for(at_prompt("Name: "))
+        pane.type("demo-data.bin")
+        pane.press("Enter")
+        rows = pane.wait_for("(Y/N)?", timeout=TRANSFER_TIMEOUT)
+        local_name = next(re.match(r"Local Name: (\S+) - ", row)[1] for row in rows
+                          if row.startswith("Local Name: "))
+        made = [transfer / local_name, caller_outbox / local_name]
+        pane.type("Y")
+        pane.wait_for(f"File sent to you: {local_name}")
+        pane.type("B")
+        pane.wait_for(lambda rows: last_row(rows) == "  Your choice:"
+                      and "    B   Back to the BBS" in rows)
+        pane.type("B")
+        rows = pane.wait_finished(timeout=SERVER_TIMEOUT + 20)
+    finally:
+        end_telnet(pane)
+
+    try:
+        # The demo's closing words name the same files.
+        told = reported_paths(rows, r"(?:The demo has stopped\. )?(?P<label>Transfer folder|"
+                                    r"Download log|Host log): (?P<path>/\S+)$")
+        assert told == {"Transfer folder": transfer, "Download log": download_log,
+                        "Host log": host_log}, rows
+
+        # The download, byte-exact, in the transfer folder and in the caller's outbox.
+        binary = binary_bytes()
+        assert set(transfer.iterdir()) - before == {transfer / local_name}
+        assert (transfer / local_name).read_bytes() == binary
+        assert (caller_outbox / local_name).read_bytes() == binary
+
+        # One record in the download log; the visit in this run's part of the host log.
+        record = download_log.read_bytes()[log_size:].decode("latin-1").split("\r\n")
+        assert len(record) == 4 and record[3] == "", record
+        assert record[0].split()[:2] == [local_name, str(len(binary))]
+        assert record[0].endswith("  demo-data.bin")
+        assert record[1].strip() == f"{LOCALHOST}/pub/software"
+        assert record[2].strip() == CALLER
+        texts = [line.text for line in
+                 parse_log(host_log.read_bytes()[host_log_size:].decode("latin-1"))]
+        assert f"listening on {LOCALHOST}:{telnet_port}" in texts
+        start, stop = texts.index("* ZENKO - start"), texts.index("* ZENKO - stop")
+        assert start < texts.index("transferred: demo-data.bin") < stop
+
+        # When the caller left, the demo stopped the FTP server and the host.
+        assert not listening(ftp_port) and not listening(telnet_port)
+    finally:
+        # The run folder is the person's own: take back what this test added.
+        for path in made:
+            path.unlink(missing_ok=True)
+        if not had_outbox and caller_outbox.exists() and not any(caller_outbox.iterdir()):
+            caller_outbox.rmdir()
+        if download_log.exists() and download_log.stat().st_size > log_size:
+            with open(download_log, "r+b") as log:
+                log.truncate(log_size)
