@@ -2,7 +2,11 @@
 // recording NodeWindows, a list of steps from the command line, and every host
 // command, frame and state change printed as a JSON line as it happens.
 //
-//   engine-driver.exe [--first NAME] [--last NAME] STEP...
+//   engine-driver.exe [--first NAME] [--last NAME] [--outbox DIR] STEP...
+//
+// --outbox DIR: each file the door sends to the terminal (10081) is copied into
+// DIR as it is sent, as 1.dat, 2.dat, ..., and its line names the copy ("copy"),
+// so a test sees every listing even though each one overwrites the last.
 //
 // Steps (NAME=VALUE or NAME):
 //   node=N           make node N the current one (a session of its own, GUI mode)
@@ -12,10 +16,21 @@
 //   cancel           aborted = 1, as a caller's cancel
 //   destroy          destroy the session's SocketWindow
 //   end=N            POWERBBS_END for node N
-//   wait=S[,S...]    dispatch messages until the state is one of these (15 s at most)
+//   wait=S[,S...]    dispatch messages until the session is in one of these
+//                    states or has passed through one since the wait began (one
+//                    dispatch can run several steps of the engine)
+//   limit=MS         how long a wait may take from now on (15000 at first)
 //   sleep=MS         dispatch messages for MS milliseconds
-//   seam=recv-one-byte | seam=reset-data | seam=fail-send:N | seam=fail-data-socket
-//   poll             answer a progress poll as the frame handling would
+//   poll             answer a progress poll as the frame handling would: frame
+//                    1200207 with bytesReceived while a data connection is open
+//                    and nothing was cancelled, nothing otherwise
+//   seam=recv-one-byte    every recv from now on gets at most one byte
+//   seam=reset-data       the next data connection's second recv reports
+//                         WSAECONNRESET (once)
+//   seam=fail-send:N      the Nth send from now on fails with WSAECONNRESET
+//   seam=fail-data-socket the next socket() call fails with WSAEMFILE
+//
+// Every WSACancelAsyncRequest is printed as a line of its own ("call").
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -24,10 +39,12 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ftp/control_state.h"
 #include "ftp/ftp_engine.h"
 #include "ftp/socket_api.h"
+#include "gui/frames.h"
 #include "shell/door_config.h"
 #include "shell/exports.h"
 #include "shell/fixed_text.h"
@@ -57,6 +74,17 @@ std::string Json(const std::string &text) {
 std::map<int, std::unique_ptr<RecordingHost>> hosts;
 int currentNode = 1;
 std::string firstName = "Ada", lastName = "Lovelace";
+std::string outbox;
+int outboxCount = 0;
+
+// Keeps a copy of a file the door sends to the terminal; the copy's name, or
+// "" without an outbox or when the copy failed.
+std::string CopyToOutbox(const std::string &path) {
+  if (outbox.empty()) return "";
+  std::string name = std::to_string(++outboxCount) + ".dat";
+  std::string target = outbox + "\\" + name;
+  return CopyFileA(path.c_str(), target.c_str(), FALSE) ? name : "";
+}
 
 void Emit(const std::string &line) {
   fputs(line.c_str(), stdout);
@@ -77,8 +105,10 @@ RecordingHost &Host(int node) {
     slot->firstName = firstName;
     slot->lastName = lastName;
     slot->onCommand = [node](const RecordedCommand &c) {
+      std::string copy;
+      if (c.code == 10081) copy = ",\"copy\":" + Json(CopyToOutbox(c.text));
       Emit("{\"node\":" + std::to_string(node) + ",\"cmd\":" + std::to_string(c.code) +
-           ",\"text\":" + Json(c.text) + "}");
+           ",\"text\":" + Json(c.text) + copy + "}");
     };
   }
   return *slot;
@@ -97,7 +127,11 @@ Session *SessionOf(int node, bool claim) {
   return &s;
 }
 
+// The states each session has entered, for the wait step.
+std::map<const Session *, std::vector<int>> entered;
+
 void TraceState(const Session &session, int from, int to) {
+  entered[&session].push_back(to);
   Emit("{\"node\":" + std::to_string(NodeOf(session.nodeWindow)) + ",\"state\":[" +
        std::to_string(from) + "," + std::to_string(to) + "]}");
 }
@@ -116,12 +150,17 @@ int WINAPI OneByteRecv(SOCKET s, char *buffer, int length, int flags) {
   return realSocketApi.recv(s, buffer, length > 0 ? 1 : length, flags);
 }
 
-// Resets the data connection of the current transfer after its first block.
+// Resets the next data connection after its first block, once: the socket is
+// the first data socket a recv is asked for after the seam was set.
+SOCKET resetSocket = INVALID_SOCKET;
+int resetBlocks = 0;
+bool resetArmed = false;
 int WINAPI ResettingRecv(SOCKET s, char *buffer, int length, int flags) {
-  static std::map<SOCKET, int> blocks;
   bool data = false;
   for (const Session &session : sessionTable) data = data || session.dataSocket == s;
-  if (data && blocks[s]++ >= 1) {
+  if (resetArmed && data && resetSocket == INVALID_SOCKET) resetSocket = s;
+  if (resetArmed && s == resetSocket && resetBlocks++ >= 1) {
+    resetArmed = false;
     WSASetLastError(WSAECONNRESET);
     return SOCKET_ERROR;
   }
@@ -138,20 +177,41 @@ SOCKET WINAPI FailingSocket(int family, int type, int protocol) {
   return realSocketApi.socket(family, type, protocol);
 }
 
+int WINAPI TracingCancel(HANDLE request) {
+  int result = realSocketApi.WSACancelAsyncRequest(request);
+  Emit("{\"call\":\"WSACancelAsyncRequest\",\"handle\":" +
+       std::to_string((unsigned long)(uintptr_t)request) + ",\"result\":" +
+       std::to_string(result) + "}");
+  return result;
+}
+
+int waitLimitMs = 15000;
+
 bool WaitForState(Session &session, const std::string &list, int timeoutMs) {
-  auto matches = [&]() {
-    size_t start = 0;
-    while (start <= list.size()) {
-      size_t comma = list.find(',', start);
-      std::string item = list.substr(start, comma == std::string::npos ? std::string::npos
-                                                                       : comma - start);
-      if (!item.empty() && atoi(item.c_str()) == session.state) return true;
-      if (comma == std::string::npos) break;
-      start = comma + 1;
-    }
+  std::vector<int> wanted;
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t comma = list.find(',', start);
+    std::string item = list.substr(start, comma == std::string::npos ? std::string::npos
+                                                                     : comma - start);
+    if (!item.empty()) wanted.push_back(atoi(item.c_str()));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  auto isWanted = [&](int state) {
+    for (int w : wanted)
+      if (w == state) return true;
     return false;
   };
-  return RecordingHost::PumpUntil(matches, timeoutMs);
+  std::vector<int> &seen = entered[&session];
+  seen.clear();
+  auto reached = [&]() {
+    if (isWanted(session.state)) return true;
+    for (int state : seen)
+      if (isWanted(state)) return true;
+    return false;
+  };
+  return RecordingHost::PumpUntil(reached, timeoutMs);
 }
 
 void DumpSession(int node) {
@@ -164,6 +224,7 @@ void DumpSession(int node) {
        ",\"remoteName\":" + Json(s->remoteName) + ",\"localName\":" + Json(s->localName) +
        ",\"localPath\":" + Json(s->localPath) + ",\"listingPath\":" + Json(s->listingPath) +
        ",\"fileMade\":" + std::to_string(s->fileMade) +
+       ",\"lookupHandle\":" + std::to_string((unsigned long)(uintptr_t)s->lookupHandle) +
        ",\"controlSocket\":" + std::to_string((int)s->controlSocket) +
        ",\"dataSocket\":" + std::to_string((int)s->dataSocket) +
        ",\"socketWindow\":" + std::to_string(s->socketWindow != 0) + "}}");
@@ -182,6 +243,10 @@ bool RunStep(const std::string &step) {
     POWERBBS_END(Host(atoi(value.c_str())).node(), 0);
     return true;
   }
+  if (name == "limit") {
+    waitLimitMs = atoi(value.c_str());
+    return waitLimitMs > 0;
+  }
   if (name == "sleep") {
     DWORD until = GetTickCount() + (DWORD)atoi(value.c_str());
     RecordingHost::PumpUntil([&]() { return (int)(GetTickCount() - until) >= 0; }, 60000);
@@ -189,7 +254,12 @@ bool RunStep(const std::string &step) {
   }
   if (name == "seam") {
     if (value == "recv-one-byte") socketApi.recv = OneByteRecv;
-    else if (value == "reset-data") socketApi.recv = ResettingRecv;
+    else if (value == "reset-data") {
+      resetArmed = true;
+      resetSocket = INVALID_SOCKET;
+      resetBlocks = 0;
+      socketApi.recv = ResettingRecv;
+    }
     else if (value.rfind("fail-send:", 0) == 0) {
       failSendAt = atoi(value.c_str() + 10);
       socketApi.send = FailingSend;
@@ -212,10 +282,14 @@ bool RunStep(const std::string &step) {
     CopyText(session->remoteName, value.c_str());
     StartFileTransfer(*session, name == "get");
   } else if (name == "cancel") session->aborted = 1;
+  else if (name == "poll") {
+    if (session->dataSocket != INVALID_SOCKET && !session->aborted)
+      SendFrame(session->nodeWindow, "1200207", std::to_string(session->bytesReceived).c_str());
+  }
   else if (name == "destroy") {
     if (session->socketWindow) DestroyWindow(session->socketWindow);
   } else if (name == "wait") {
-    if (!WaitForState(*session, value, 15000)) {
+    if (!WaitForState(*session, value, waitLimitMs)) {
       Emit("{\"error\":" + Json("timed out waiting for state " + value + " in state " +
                                 std::to_string(session->state)) + "}");
       return false;
@@ -230,10 +304,12 @@ int main(int argc, char **argv) {
   LibMain(GetModuleHandleA(nullptr), DLL_PROCESS_ATTACH, nullptr);
   ReadDoorConfig();  // as a visit's start does
   controlStateTrace = TraceState;
+  socketApi.WSACancelAsyncRequest = TracingCancel;
   int i = 1;
   for (; i + 1 < argc && argv[i][0] == '-' && argv[i][1] == '-'; i += 2) {
     if (!strcmp(argv[i], "--first")) firstName = argv[i + 1];
     else if (!strcmp(argv[i], "--last")) lastName = argv[i + 1];
+    else if (!strcmp(argv[i], "--outbox")) outbox = argv[i + 1];
   }
   int status = 0;
   for (; i < argc; i++) {

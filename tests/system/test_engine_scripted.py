@@ -1,0 +1,584 @@
+"""The FTP engine against the scripted server: replies that no real server
+gives on demand, connections that fail, and the seams at the WinSock calls
+(cancel, destroy, a reset data connection, failed sends and sockets, one byte
+per receive). Each case plays a scenario from scenarios/ through
+engine-driver.exe in GUI mode and checks what the caller was shown, what was
+logged, the files in the transfer folder, the download log and the commands
+the server received, byte for byte."""
+
+import datetime
+import socket
+
+import pytest
+
+from engine_driver import CALLER_NAME, FakeResolver, engine  # noqa: F401  (fixture)
+from scripted_ftp import Accept, CloseData, SendData, ScriptedFtpServer, load_scenario
+
+PASSWORD = "Secret-Pw1"
+
+
+def play(engine, name, *steps, settings=None, password=PASSWORD, wait=10):
+    """Plays scenario `name` to the driver's steps ("connect" connects to the
+    scripted server). Returns (run, server, scenario) once the driver has
+    ended. No text shown or logged may hold the password."""
+    scenario = load_scenario(name)
+    server = ScriptedFtpServer(scenario).start()
+    address = f"{server.host}:{server.port}"
+    steps = [f"connect={address}" if step == "connect" else step for step in steps]
+    try:
+        run = engine.run(*steps, settings=dict({"PassWord": PASSWORD}, **(settings or {})))
+        server.wait(wait)
+    finally:
+        server.stop()
+    leaked = [text for text in run.texts() if password in text]
+    assert not leaked, f"the password was shown or logged: {leaked}"
+    return run, server, scenario
+
+
+def data_sent(scenario):
+    """The bytes the scenario sends on each of its data connections."""
+    connections = []
+    for step in scenario.scripts[0]:
+        if isinstance(step, Accept):
+            connections.append(b"")
+        elif isinstance(step, SendData):
+            connections[-1] += step.data
+    return connections
+
+
+def commands(*lines):
+    return [line.encode("latin-1") + b"\r\n" for line in lines]
+
+
+def in_order(seen, wanted):
+    """Whether wanted occurs in seen in this order (other items between)."""
+    items = iter(seen)
+    return all(any(item == w for item in items) for w in wanted)
+
+
+def today():
+    return datetime.date.today().strftime("%m-%d-%y")
+
+
+def record(local_name, size, remote_name, server, directory, dates):
+    """The three lines of a download record; dates: the dates it may carry."""
+    return [[f"{local_name:<12}{size:>9}{date:>10}  {remote_name}\r\n",
+             " " * 33 + f"{server}{directory}\r\n",
+             " " * 33 + f"{CALLER_NAME}\r\n"] for date in dates]
+
+
+# -- logging in ----------------------------------------------------------------
+
+LOGIN_CASES = {
+    # A greeting of three lines in three pieces: every line shown, USER once
+    # after the last, the password asked for and shown masked.
+    "greeting-split": (
+        ["connect", "wait=5"],
+        ["220-Welcome to the scripted archive.", "220-Second line", "220 Ready.",
+         "USER anonymous\r\n", "331 Please specify the password.",
+         "PASS " + "*" * len(PASSWORD) + "\r\n", "230 Login successful."],
+        commands("USER anonymous", f"PASS {PASSWORD}", "PWD"),
+        [1, 2, 3, 4, 5]),
+    # Replies run together in one send, continuation lines that start with a
+    # space (ProFTPD's style) among them.
+    "replies-together": (
+        ["connect", "wait=6"],
+        ["220 Ready.", "USER anonymous\r\n", "331 Password please.",
+         "230-Welcome, archive user.", " This line starts with a space.",
+         "230 Anonymous access granted."],
+        commands("USER anonymous", f"PASS {PASSWORD}", "PWD", "TYPE A N"),
+        [1, 2, 3, 4, 5, 6]),
+    # 230 straight after USER: no PASS.
+    "login-230-at-user": (
+        ["connect", "wait=6"],
+        ["220 Ready.", "USER anonymous\r\n", "230 Login successful."],
+        commands("USER anonymous", "PWD", "TYPE A N"),
+        [1, 2, 4, 5, 6]),
+    # Lines longer than the 4096-byte line buffer: cut, handed on once.
+    "long-line": (
+        ["connect", "wait=5"],
+        ["220 Ready.", "USER anonymous\r\n", "230 Login successful."],
+        commands("USER anonymous", f"PASS {PASSWORD}", "PWD"),
+        [1, 2, 3, 4, 5]),
+    "long-line-tail": (
+        ["connect", "wait=6"],
+        ["220 Ready.", "USER anonymous\r\n", "230 Login successful."],
+        commands("USER anonymous", "PWD", "TYPE A N"),
+        [1, 2, 4, 5, 6]),
+}
+
+
+@pytest.mark.parametrize("name", LOGIN_CASES)
+def test_login(engine, name):
+    steps, shown, transcript, states = LOGIN_CASES[name]
+    run, server, _ = play(engine, name, *steps)
+    server.check()
+    assert in_order(run.status(), shown), run.status()
+    assert run.status().count("USER anonymous\r\n") == 1
+    assert server.transcript == transcript
+    assert run.states() == states
+
+
+def test_long_line_is_cut_not_split(engine):
+    run, server, _ = play(engine, "long-line-tail", "connect", "wait=6")
+    long_lines = [s for s in run.status() if s.startswith("220-aaa")]
+    assert len(long_lines) == 1
+    assert not any(s.startswith("220 this") or s.startswith("b") for s in run.status())
+
+
+PASSWORD_CASES = [
+    # (settings, caller's first and last name, the password sent)
+    ({"PassWord": "Secret-Pw1", "Domain": "bbs.example"}, ("Ann", "Lee"), "Secret-Pw1"),
+    ({"PassWord": "", "Domain": "bbs.example"}, ("Ann", "Lee"), "Ann_Lee@bbs.example"),
+    ({"PassWord": "", "Domain": "bbs.example"}, ("Cher", "Cher"), "Cher@bbs.example"),
+    ({"PassWord": ""}, ("Ann", "Lee"), "tavik"),
+    ({"PassWord": "", "DefaultPassWord": "guest@zenko.example"}, ("Ann", "Lee"),
+     "guest@zenko.example"),
+]
+
+
+@pytest.mark.parametrize("settings,names,password", PASSWORD_CASES)
+def test_password_choice_sent_and_masked(engine, settings, names, password):
+    scenario = load_scenario("greeting-split")
+    server = ScriptedFtpServer(scenario).start()
+    try:
+        run = engine.run(f"connect={server.host}:{server.port}", "wait=5",
+                         settings=settings, first=names[0], last=names[1])
+        server.wait(10)
+    finally:
+        server.stop()
+    server.check()
+    assert server.transcript[1] == f"PASS {password}\r\n".encode("latin-1")
+    assert "PASS " + "*" * len(password) + "\r\n" in run.status()
+    assert not [text for text in run.texts() if password in text]
+
+
+# -- the directory and the listing -------------------------------------------------
+
+DIRECTORY_CASES = {
+    # (steps, directories sent with 1200204, the session's directory at the end)
+    "login-list": (["connect", "wait=10"], ["/pub"], "/pub"),
+    "pwd-unquoted": (["connect", "wait=10"], ["unknown"], "unknown"),
+    "pwd-one-quote": (["connect", "wait=10", "cwd=odd", "wait=10"], ["/pub", "/pub"], "/pub"),
+    "pwd-refused": (["connect", "wait=10", "cwd=odd", "wait=10"], ["unknown", "unknown"],
+                    "unknown"),
+}
+
+
+@pytest.mark.parametrize("name", DIRECTORY_CASES)
+def test_directory_and_listing(engine, name):
+    steps, directories, final = DIRECTORY_CASES[name]
+    run, server, scenario = play(engine, name, *steps)
+    server.check()
+    assert run.payloads("1200204") == directories
+    assert run.session()["directory"] == final
+    # Every listing reaches the terminal as it came, then its frame names it.
+    listing_path = engine.windows_path("LIST1.CMD")
+    assert [content for _, content in run.sent_files()] == data_sent(scenario)
+    assert [path for path, _ in run.sent_files()] == [listing_path] * len(directories)
+    assert run.payloads("1200205") == [listing_path] * len(directories)
+    assert -1 not in run.states()
+
+
+def test_passive_reply_without_parenthesis_ends_listing_empty(engine):
+    run, server, scenario = play(engine, "pasv-broken", "connect", "wait=10", "destroy")
+    server.check()
+    assert run.before("destroy").states()[-1] == 10
+    assert engine.files()["LIST1.CMD"] == b""
+    assert run.payloads("1200205") == []
+    # The control connection stayed up: the destroy still says goodbye.
+    assert server.transcript == scenario.commands
+    assert run.session()["state"] == 0
+
+
+def test_data_connection_goes_to_control_address(engine):
+    # The 227 names 127.0.0.2; the listener is on 127.0.0.1 only, so the listing
+    # arrives only if the engine connected to the control connection's address.
+    run, server, scenario = play(engine, "pasv-other-address", "connect", "wait=10,-1")
+    server.check()
+    assert server.data_connections() == 1
+    assert [content for _, content in run.sent_files()] == data_sent(scenario)
+    assert run.states()[-1] == 10
+
+
+def test_type_a_n_refused_then_type_a(engine):
+    run, server, scenario = play(engine, "type-a-n-refused", "connect", "wait=10,-1")
+    server.check()
+    assert server.transcript == commands("USER anonymous", f"PASS {PASSWORD}", "PWD",
+                                         "TYPE A N", "TYPE A", "PASV", "LIST")
+    assert [content for _, content in run.sent_files()] == data_sent(scenario)
+    assert run.states()[-1] == 10
+
+
+def test_type_a_refused_too_fails_once(engine):
+    run, server, scenario = play(engine, "type-a-refused-twice", "connect", "wait=-1",
+                                 "sleep=300")
+    server.check()
+    assert server.transcript == scenario.commands
+    assert run.session()["state"] == -1
+    assert run.session()["controlSocket"] == -1
+
+
+# -- transfers -------------------------------------------------------------------------
+
+def test_download_completes_at_data_close_with_early_226(engine):
+    run, server, scenario = play(engine, "download-226-early", "connect", "wait=10",
+                                 "get=file.bin", "wait=34,-1")
+    server.check()
+    assert engine.files()["file.bin"] == data_sent(scenario)[1]
+    assert run.log()[-1] == "transferred: file.bin"
+    assert engine.log_lines() in record("file.bin", 1000, "file.bin", "127.0.0.1", "/",
+                                        {today()})
+
+
+def test_refused_retr_deletes_file_and_keeps_connection(engine):
+    run, server, _ = play(engine, "retr-missing", "connect", "wait=10", "get=missing.bin",
+                          "wait=34,-1", "sleep=300", "destroy")
+    server.check()
+    transfer = run.after("get=missing.bin").before("destroy")
+    assert transfer.frames()[-2:] == [("1200202", "550 missing.bin: No such file or directory."),
+                                      ("1200207", " ")]
+    assert transfer.states()[-1] == 34
+    assert transfer.payloads("1200202")[0] == "Local Name: missing.bin"
+    assert "missing.bin" not in engine.files()
+    assert not [line for line in run.log() if line.startswith("transferred")]
+    assert engine.log_lines() == []
+    # Still connected: the destroy sends QUIT on the same connection.
+    assert server.transcript[-2:] == commands("RETR missing.bin", "QUIT")
+
+
+def test_retr_missing_with_reset_data_connection(engine):
+    # ProFTPD resets the data connection of a missing file, then answers 550.
+    # Wine reports the reset as a normal close, so the download has ended as
+    # complete (an empty file) before the 550 arrives; the 550 still shows and
+    # closes the transfer box.
+    run, server, _ = play(engine, "retr-missing-reset", "connect", "wait=10",
+                          "get=missing.bin", "wait=34,-1", "sleep=500")
+    server.check()
+    transfer = run.after("get=missing.bin")
+    assert ("1200202", "550 missing.bin: No such file or directory") in transfer.frames()
+    assert transfer.frames()[-1] == ("1200207", " ")
+    assert run.session()["controlSocket"] != -1
+
+
+LATE_COMPLETION_CASES = {
+    # (steps after the first listing, the state the next operation ends in)
+    "late-226-cwd": (["cwd=pub", "wait=10,-1"], 10),
+    "late-226-get": (["get=file.bin", "wait=34,-1"], 34),
+    "late-226-list": (["get=file.bin", "wait=34,-1", "pwd", "wait=10,-1"], 10),
+}
+
+
+@pytest.mark.parametrize("name", LATE_COMPLETION_CASES)
+def test_late_completion_reply_after_next_command(engine, name):
+    steps, final = LATE_COMPLETION_CASES[name]
+    run, server, scenario = play(engine, name, "connect", "wait=10,-1", *steps, "sleep=300")
+    server.check()
+    assert -1 not in run.states()
+    assert run.session()["state"] == final
+    assert run.session()["controlSocket"] != -1
+    data = data_sent(scenario)
+    listings = [content for _, content in run.sent_files()]
+    if "get=file.bin" in steps:
+        assert engine.files()["file.bin"] == b"0123456789"
+        assert listings == [d for d in data if d != b"0123456789"]
+    else:
+        assert listings == data
+    if name == "late-226-cwd":
+        assert run.payloads("1200204") == ["/", "/pub"]
+
+
+def test_names_with_line_ends_make_one_command(engine):
+    # A name from the caller is cut at its first line end: the server gets one
+    # command, and the log and the download record get one line each.
+    run, server, scenario = play(engine, "download-226-early", "connect", "wait=10",
+                                 "get=file.bin\r\nDELE file.bin", "wait=34,-1")
+    server.check()
+    assert server.transcript[-1] == b"RETR file.bin\r\n"
+    assert not [line for line in server.transcript if b"DELE" in line]
+    assert run.log()[-1] == "transferred: file.bin"
+    assert engine.log_lines() in record("file.bin", 1000, "file.bin", "127.0.0.1", "/",
+                                        {today()})
+
+    run, server, _ = play(engine, "late-226-cwd", "connect", "wait=10",
+                          "cwd=pub\nDELE README", "wait=10,-1")
+    server.check()
+    assert commands("CWD pub", "PWD") == server.transcript[5:7]
+    assert not [line for line in server.transcript if b"DELE" in line]
+
+
+# -- connections that fail ----------------------------------------------------------
+
+def test_server_closes_control_connection(engine):
+    run, server, scenario = play(engine, "control-closed", "connect", "wait=10", "pwd",
+                                 "wait=-1")
+    assert server.transcript == scenario.commands
+    assert run.status()[-1] == "connection closed"
+    assert "connection closed" not in run.log()
+    assert run.session()["state"] == -1
+    assert run.session()["controlSocket"] == -1
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def test_refused_connection(engine):
+    run = engine.run(f"connect=127.0.0.1:{free_port()}", "wait=-1")
+    message = "Error CONNREFUSED occurred while connecting socket"
+    assert run.status() == ["connecting", message]
+    assert run.log() == [message]
+    assert run.states() == [1, -1]
+    assert run.session()["controlSocket"] == -1
+
+
+@pytest.fixture
+def resolver(engine):
+    made = []
+
+    def start(answers):
+        made.append(FakeResolver(answers, engine.folder).start())
+        return made[-1]
+
+    yield start
+    for r in made:
+        r.stop()
+
+
+def test_lookup_of_a_name_then_connect(engine, resolver):
+    names = resolver({"ftp.zenko.test": "127.0.0.1"})
+    server = ScriptedFtpServer(load_scenario("login-list")).start()
+    try:
+        run = engine.run(f"connect=ftp.zenko.test:{server.port}", "wait=10,-1",
+                         resolver=names)
+        server.wait(10)
+    finally:
+        server.stop()
+    server.check()
+    assert names.queried("ftp.zenko.test")
+    assert run.status()[:3] == ["looking up host name", "connecting",
+                                "connected to ftp.zenko.test"]
+    assert run.log()[0] == "connected to ftp.zenko.test"
+    assert run.session()["serverName"] == "ftp.zenko.test"
+    assert run.states()[-1] == 10
+
+
+def test_unknown_host_name(engine, resolver):
+    names = resolver({})
+    run = engine.run("connect=nowhere.zenko.test:21", "wait=-1", resolver=names)
+    message = "Error HOST_NOT_FOUND while resolving address"
+    assert names.queried("nowhere.zenko.test")
+    assert run.status() == ["looking up host name", message]
+    assert run.log() == [message]
+    assert run.states() == [1, -1]
+    assert run.session()["lookupHandle"] == 0
+
+
+def test_destroy_while_lookup_pending(engine, resolver):
+    # The resolver never answers: the lookup is still pending when the window
+    # goes, and the destroy cancels it.
+    names = resolver({"slow.zenko.test": "hang"})
+    run = engine.run("connect=slow.zenko.test:21", "sleep=500", "destroy", "sleep=300",
+                     resolver=names)
+    assert names.queried("slow.zenko.test")
+    cancels = run.calls("WSACancelAsyncRequest")
+    assert len(cancels) == 1 and cancels[0]["result"] == 0, cancels
+    assert run.status() == ["looking up host name"]  # no QUIT: nothing was connected
+    assert run.frames()[-1] == ("1200203", " ")
+    assert run.states()[0] == 1 and set(run.states()[1:]) == {0}
+    session = run.session()
+    assert session["lookupHandle"] == 0 and session["socketWindow"] == 0
+    assert session["state"] == 0
+
+
+# -- cancel, destroy and the seams at the WinSock calls ------------------------------
+
+BLOCKS = b"0123456789" * 100 + b"abcdefghij" * 100 + b"ABCDEFGHIJ" * 100
+
+
+def assert_download_failed(run, engine):
+    assert "blocks.bin" not in engine.files()
+    assert not [line for line in run.log() if line.startswith("transferred")]
+    assert engine.log_lines() == []
+
+
+def test_download_blocks_completes(engine):
+    # The scenario the seam cases below break, played whole.
+    run, server, scenario = play(engine, "download-blocks", "connect", "wait=10",
+                                 "get=blocks.bin", "wait=34,-1")
+    server.check()
+    assert engine.files()["blocks.bin"] == BLOCKS == data_sent(scenario)[1]
+    assert run.log()[-1] == "transferred: blocks.bin"
+    assert run.session()["bytesReceived"] == 3000
+    assert engine.log_lines() in record("blocks.bin", 3000, "blocks.bin", "127.0.0.1", "/pub",
+                                        {today()})
+
+
+def test_cancel_during_download(engine):
+    run, server, _ = play(engine, "download-blocks", "connect", "wait=10", "get=blocks.bin",
+                          "wait=33", "sleep=400", "poll", "cancel", "poll", "wait=34,-1",
+                          "sleep=300")
+    transfer = run.after("get=blocks.bin")
+    # The first block had arrived; the cancel waits for the next data event.
+    assert transfer.payloads("1200207")[:2] == ["0", "1000"]
+    assert run.after("cancel").frames()[0] == ("1200207", " ")
+    assert transfer.states()[-1] == 34
+    assert_download_failed(run, engine)
+    assert run.session()["controlSocket"] != -1
+    assert server.transcript[-1] == b"RETR blocks.bin\r\n"
+
+
+def test_destroy_during_download(engine):
+    run, server, _ = play(engine, "download-blocks", "connect", "wait=10", "get=blocks.bin",
+                          "wait=33", "sleep=400", "destroy", "sleep=300")
+    after = run.after("destroy")
+    assert after.frames() == [("1200207", " "), ("1200202", "QUIT\r\n"), ("1200203", " ")]
+    assert after.states() == [34, 0]
+    assert_download_failed(run, engine)
+    assert server.transcript[-2:] == commands("RETR blocks.bin", "QUIT")
+    session = run.session()
+    assert session["state"] == 0 and session["socketWindow"] == 0
+    assert session["controlSocket"] == -1 and session["dataSocket"] == -1
+
+
+def test_destroy_before_download_has_its_file(engine):
+    # The second download of blocks.bin waits for the reply to TYPE I when the
+    # window goes: it has made no file yet, so the first download's file of
+    # the same name is neither deleted nor recorded again.
+    run, server, _ = play(engine, "download-blocks", "connect", "wait=10", "get=blocks.bin",
+                          "wait=34,-1", "get=blocks.bin", "wait=30", "destroy", "sleep=200")
+    after = run.after("destroy")
+    assert after.frames() == [("1200207", " "), ("1200202", "QUIT\r\n"), ("1200203", " ")]
+    assert after.log() == []
+    assert engine.files()["blocks.bin"] == BLOCKS
+    assert len(engine.log_lines()) == 3
+    assert server.transcript[-2:] == commands("TYPE I", "QUIT")
+
+
+def test_reset_data_connection_of_download_fails_it(engine):
+    run, _, _ = play(engine, "download-blocks", "connect", "wait=10", "seam=reset-data",
+                     "get=blocks.bin", "wait=34,-1", "sleep=300")
+    message = "Error CONNRESET from the recv() function"
+    transfer = run.after("get=blocks.bin")
+    assert message in transfer.status()
+    assert transfer.log() == [message]
+    assert transfer.frames()[-1] == ("1200207", " ")
+    assert transfer.states()[-1] == 34
+    assert_download_failed(run, engine)
+    assert run.session()["controlSocket"] != -1
+
+
+def test_reset_data_connection_of_listing_ends_it(engine):
+    run, server, scenario = play(engine, "download-blocks", "seam=reset-data", "connect",
+                                 "wait=10,-1", "get=blocks.bin", "wait=34,-1")
+    server.check()
+    # The listing ends at the reset as if the server had closed: what came
+    # before it (the first receive) is the listing, and nothing is reported.
+    listing = data_sent(scenario)[0]
+    assert [content for _, content in run.sent_files()] == [listing[:246]]
+    assert not [s for s in run.status() if s.startswith("Error")]
+    assert run.log() == ["connected to 127.0.0.1", "transferred: blocks.bin"]
+    assert engine.files()["blocks.bin"] == BLOCKS
+
+
+FAILED_SEND_CASES = {
+    # A sequence's first command: shown and logged, the connection given up.
+    "pwd": (["seam=fail-send:1", "pwd", "wait=-1"], True, -1),
+    # RETR, sent from the data connection's connect event: shown and logged;
+    # the transfer is abandoned and its empty file left closed.
+    "retr": (["seam=fail-send:3", "get=blocks.bin", "wait=0,-1"], True, 0),
+    # A command inside a sequence (PASV after TYPE I): given up silently.
+    "pasv": (["seam=fail-send:2", "get=blocks.bin", "wait=-1"], False, -1),
+}
+
+
+@pytest.mark.parametrize("command", FAILED_SEND_CASES)
+def test_failed_send(engine, command):
+    steps, reported, final = FAILED_SEND_CASES[command]
+    run, server, _ = play(engine, "download-blocks", "connect", "wait=10", *steps, "sleep=200")
+    message = "Error CONNRESET from the send() function"
+    after = run.after(steps[0])
+    if reported:
+        assert message in after.status() and after.log() == [message]
+    else:
+        assert message not in run.texts()
+    assert -1 in after.states() and after.states()[-1] == final
+    session = run.session()
+    assert session["controlSocket"] == -1 and session["dataSocket"] == -1
+    sent = {"pwd": [], "retr": commands("TYPE I", "PASV"), "pasv": commands("TYPE I")}[command]
+    assert server.transcript == commands("USER anonymous", "PWD", "TYPE A N", "PASV",
+                                         "LIST") + sent
+    assert not [line for line in run.log() if line.startswith("transferred")]
+    if command == "retr":
+        assert engine.files()["blocks.bin"] == b""
+        assert session["aborted"] == 1
+
+
+def test_one_byte_per_receive_changes_nothing(engine):
+    steps = ["connect", "wait=10", "get=blocks.bin", "wait=34,-1"]
+    normal, normal_server, _ = play(engine, "download-blocks", *steps)
+    normal_files = engine.files()
+    for path in engine.transfer.iterdir():
+        path.unlink()
+    engine.download_log.unlink()
+    slow, slow_server, _ = play(engine, "download-blocks", "seam=recv-one-byte", *steps)
+    normal_server.check()
+    slow_server.check()
+    assert slow.frames() == normal.frames()
+    assert slow.log() == normal.log()
+    assert slow.states() == normal.states()
+    assert [c for _, c in slow.sent_files()] == [c for _, c in normal.sent_files()]
+    assert engine.files() == normal_files
+    assert slow_server.transcript == normal_server.transcript
+    assert slow.session()["bytesReceived"] == 3000
+
+
+def test_data_socket_fails_for_download(engine):
+    # A download that cannot make its data socket ends at 34 without a file of
+    # its own; the earlier download of the same name is neither shown nor lost.
+    run, server, _ = play(engine, "download-blocks", "connect", "wait=10", "get=blocks.bin",
+                          "wait=34,-1", "seam=fail-data-socket", "get=blocks.bin", "wait=34,-1")
+    message = "Error MFILE occurred while creating socket"
+    again = run.after("seam=fail-data-socket")
+    assert again.status() == [message] and again.log() == [message]
+    assert again.states() == [34]
+    assert again.payloads("1200207") == []
+    assert run.session()["fileMade"] == 0
+    assert engine.files()["blocks.bin"] == BLOCKS
+    assert len(engine.log_lines()) == 3
+    assert server.transcript[-1] == b"RETR blocks.bin\r\n"
+
+
+def test_data_socket_fails_for_listing(engine):
+    run, server, scenario = play(engine, "list-then-pwd", "connect", "wait=10",
+                                 "seam=fail-data-socket", "pwd", "wait=10,-1", "sleep=200")
+    server.check()
+    message = "Error MFILE occurred while creating socket"
+    again = run.after("seam=fail-data-socket")
+    assert again.status() == [message] and again.log() == [message]
+    assert again.states() == [5, 10]
+    assert again.payloads("1200205") == [] and again.sent_files() == []
+    assert run.session()["fileMade"] == 0
+    # The earlier listing is untouched.
+    assert engine.files()["LIST1.CMD"] == data_sent(scenario)[0]
+    assert server.transcript[-1] == b"PWD\r\n"
+
+
+def test_data_connection_refused(engine):
+    run, server, scenario = play(engine, "data-connect-refused", "connect", "wait=10,-1",
+                                 "get=file.bin", "wait=34,-1", "sleep=200", "destroy")
+    server.check()
+    message = "Error CONNREFUSED occurred while connecting socket"
+    listing = run.before("get=file.bin")
+    # The listing ends as finished, with what it has: an empty listing.
+    assert listing.status()[-1] == message and listing.log()[-1] == message
+    assert listing.sent_files() == [(engine.windows_path("LIST1.CMD"), b"")]
+    assert listing.states()[-1] == 10
+    download = run.after("get=file.bin").before("destroy")
+    assert download.status()[-1] == message and download.log() == [message]
+    assert download.frames()[-1] == ("1200207", " ")
+    assert download.states()[-1] == 34
+    assert "file.bin" not in engine.files() and engine.log_lines() == []
+    assert server.transcript == scenario.commands
