@@ -142,7 +142,10 @@ void BrowseWaitLoop(Session &session) {
     }
     HostYield(node);
     if (CallerGone(node)) {
-      SetControlState(session, CS_IDLE);
+      // Abandoned as when the host ends a visit: the state is left for the
+      // window's destruction below, which then finishes a transfer in progress
+      // as cancelled and deletes its partial file (at state 0 it would keep it).
+      session.aborted = 1;
       break;
     }
     if (session.state == CS_LOGGED_IN) {
@@ -180,5 +183,6 @@ void BrowseWaitLoop(Session &session) {
     }
   }
   if (session.socketWindow != 0) DestroyWindow(session.socketWindow);
+  SetControlState(session, CS_IDLE);
   ShowBanner(node);
 }

@@ -164,3 +164,29 @@ def test_ctrl_c_cancels_a_download(text_door):
     finally:
         server.stop()
     server.check()
+
+
+@pytest.mark.parametrize("key, name", [("D", "slow.bin"), ("S", "slow.txt")])
+def test_hanging_up_during_a_transfer_leaves_no_partial_file(text_door, key, name):
+    steps = trickling_download(name, b"a" * 1000, drips=100)
+    if key == "S":  # a Show asks for ASCII type
+        at = steps.index(Expect("TYPE I"))
+        steps[at:at + 2] = [Expect("TYPE A N"), Send(b"200 Type set to A.\r\n")]
+    server = ScriptedFtpServer(steps).start()
+    try:
+        door = text_door()
+        visit = door.visit()
+        visit.enter_server(f"127.0.0.1:{server.port}")
+        visit.choose(key)
+        visit.answer("Name: ", name)
+        visit.expect("1000", timeout=SERVER_TIMEOUT)
+        assert name in door.transfer_files()  # the partial file, while it grows
+        visit.hang_up()
+        door.host.wait_for_log("* ZENKO - stop", node=1, timeout=SERVER_TIMEOUT)
+        # The transfer was abandoned with the visit: no partial file is left
+        # behind as if it were the remote file, and nothing is recorded.
+        assert door.transfer_files() == {}
+        assert door.download_records() == []
+        assert not any(text.startswith("transferred:") for text in door.host.log_texts())
+    finally:
+        server.stop()
