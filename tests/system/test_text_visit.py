@@ -8,7 +8,8 @@ import re
 import pytest
 
 from ftp_servers import ftp_tree, start_ftp_server  # noqa: F401 (fixtures)
-from text_visit import (BANNER, BROWSE_MENU, CLEAR_SCREEN, HELP, PAUSE_PROMPT, SEND_OFFER,
+from host_harness import dialer
+from text_visit import (BANNER, BROWSE_MENU, CLEAR_SCREEN, GOODBYE, HELP, PAUSE_PROMPT, SEND_OFFER,
                         SERVER_LIST, SERVER_MENU, TEXT_FOLDER, Visit, host_text,
                         text_door)  # noqa: F401
 
@@ -161,3 +162,31 @@ def test_server_menu_list_help_and_empty_answer(text_door):
     visit.leave()
     texts = door.host.log_texts(node=1)
     assert not any(text.startswith(("connecting", "connected to")) for text in texts)
+
+
+def test_a_sysops_settings_dial_up_wait_text_and_keys(text_door, start_ftp_server):
+    # Keys given in lower case or as several characters, a dial-up command and
+    # a longer PleaseWait text, which the directory screen wipes by its length.
+    server = start_ftp_server("vsftpd")
+    door = text_door(DialUp=dialer(0, 0), PleaseWait="one moment, fetching the listing",
+                     ServerName="n", ChangeDir="go", UpDir="p", Back="q")
+    visit = door.visit()
+    visit.choose("N")
+    visit.answer("Server: ", f"127.0.0.1:{server.port}")
+    status = visit.pass_login()
+    assert "\r\n\r\none moment, fetching the listing\r\nconnecting\r\n" in status
+    assert visit.directory_screen().directory == "/"
+    assert any(text.startswith("DialUp ") and text.endswith("ended with exit status 0")
+               for text in door.host.log_texts(node=1))
+
+    visit.choose("G")
+    visit.answer("Directory: ", "pub")
+    assert visit.directory_screen().directory == "/pub"
+    visit.caller.send("C")  # the default ChangeDir key is no key any more
+    visit.choose("P")
+    assert visit.directory_screen().directory == "/"
+    visit.choose("Q")
+    visit.expect_exactly("QUIT\r\n")
+    visit.server_menu()
+    visit.choose("Q")
+    assert GOODBYE in visit.caller.wait_closed()

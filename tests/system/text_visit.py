@@ -131,12 +131,13 @@ class Visit:
     def directory_screen(self, timeout=SERVER_TIMEOUT):
         """The directory screen up to and including the browse menu: the banner,
         the two aligned lines, PleaseWait blanked in place, the listing."""
+        wait = self.door.please_wait
         before = self.expect(CLEAR_SCREEN, timeout=timeout)
         screen = self.expect(BROWSE_MENU, timeout=timeout)
         match = re.fullmatch(
             r"\x1b\[[0-9;]*m" + re.escape(BANNER) + r"[^\r\n]*\r\n\r\n"
             r"Server:    ([^\r\n]*)\r\nDirectory: ([^\r\n]*)\r\n"
-            + re.escape(PLEASE_WAIT) + r"\x1b\[11D {11}\x1b\[11D"
+            + re.escape(wait) + rf"\x1b\[{len(wait)}D {{{len(wait)}}}\x1b\[{len(wait)}D"
             r"(.*)" + re.escape(BROWSE_MENU), screen, re.S)
         assert match, f"not a directory screen: {screen!r} (after {before!r})"
         return DirectoryScreen(match[1], match[2], match[3])
@@ -212,10 +213,11 @@ class TextDoor:
     """The real door in a host of the test's own, with ZENKO.INI pointing the
     transfer folder and the download log into the test's folder."""
 
-    def __init__(self, host, transfer, download_log):
+    def __init__(self, host, transfer, download_log, please_wait=PLEASE_WAIT):
         self.host = host
         self.transfer = transfer
         self.download_log = download_log
+        self.please_wait = please_wait
 
     def visit(self, name="John Smith"):
         """A caller who has entered the door and sees the server menu."""
@@ -254,7 +256,8 @@ def text_door(start_host, zenko_ini, tmp_path):
         zenko_ini({"Folder": windows_path(transfer), "Listing": windows_path(download_log),
                    **settings})
         host = start_host(door=REAL_DOOR, args=args)
-        return TextDoor(host, transfer, download_log)
+        return TextDoor(host, transfer, download_log,
+                        settings.get("PleaseWait", PLEASE_WAIT))
     return start
 
 
