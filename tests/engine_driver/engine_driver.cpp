@@ -27,6 +27,8 @@
 //   seam=recv-one-byte    every recv from now on gets at most one byte
 //   seam=reset-data       the next data connection's second recv reports
 //                         WSAECONNRESET (once)
+//   seam=data-would-block every other recv on a data socket reports WSAEWOULDBLOCK
+//                         first (a notification that came before its data)
 //   seam=fail-send:N      the Nth send from now on fails with WSAECONNRESET
 //   seam=fail-data-socket the next socket() call fails with WSAEMFILE
 //
@@ -167,6 +169,21 @@ int WINAPI ResettingRecv(SOCKET s, char *buffer, int length, int flags) {
   return realSocketApi.recv(s, buffer, length, flags);
 }
 
+// Every other recv on a data socket finds nothing to read yet.
+int WINAPI WouldBlockRecv(SOCKET s, char *buffer, int length, int flags) {
+  static bool blockNext = true;
+  bool data = false;
+  for (const Session &session : sessionTable) data = data || session.dataSocket == s;
+  if (data) {
+    blockNext = !blockNext;
+    if (!blockNext) {
+      WSASetLastError(WSAEWOULDBLOCK);
+      return SOCKET_ERROR;
+    }
+  }
+  return realSocketApi.recv(s, buffer, length, flags);
+}
+
 int failDataSocket = 0;
 SOCKET WINAPI FailingSocket(int family, int type, int protocol) {
   if (failDataSocket) {
@@ -260,6 +277,7 @@ bool RunStep(const std::string &step) {
       resetBlocks = 0;
       socketApi.recv = ResettingRecv;
     }
+    else if (value == "data-would-block") socketApi.recv = WouldBlockRecv;
     else if (value.rfind("fail-send:", 0) == 0) {
       failSendAt = atoi(value.c_str() + 10);
       socketApi.send = FailingSend;

@@ -191,6 +191,18 @@ def test_passive_reply_without_parenthesis_ends_listing_empty(engine):
     assert run.session()["state"] == 0
 
 
+def test_refused_listing_leaves_no_file(engine):
+    run, server, scenario = play(engine, "list-refused", "connect", "wait=10,-1", "sleep=200",
+                                 "destroy")
+    server.check()
+    listing = run.before("destroy")
+    assert listing.frames()[-2:] == [("1200204", "/secret"), ("1200202", "550 Permission denied.")]
+    assert listing.states()[-1] == 10
+    assert listing.payloads("1200205") == [] and listing.sent_files() == []
+    assert "LIST1.CMD" not in engine.files()
+    assert server.transcript == scenario.commands
+
+
 def test_data_connection_goes_to_control_address(engine):
     # The 227 names 127.0.0.2; the listener is on 127.0.0.1 only, so the listing
     # arrives only if the engine connected to the control connection's address.
@@ -582,3 +594,14 @@ def test_data_connection_refused(engine):
     assert download.states()[-1] == 34
     assert "file.bin" not in engine.files() and engine.log_lines() == []
     assert server.transcript == scenario.commands
+
+
+def test_data_notification_before_its_data_is_waited_out(engine):
+    # A receive that finds nothing yet (WSAEWOULDBLOCK) is no end: the listing
+    # and the download go on to the server's close, complete.
+    run, server, scenario = play(engine, "download-blocks", "seam=data-would-block", "connect",
+                                 "wait=10,-1", "get=blocks.bin", "wait=34,-1")
+    server.check()
+    assert [content for _, content in run.sent_files()] == data_sent(scenario)[:1]
+    assert engine.files()["blocks.bin"] == BLOCKS
+    assert run.log() == ["connected to 127.0.0.1", "transferred: blocks.bin"]

@@ -180,3 +180,25 @@ def test_end_for_node_without_slot_keeps_other_sessions(engine, start_ftp_server
         assert ended.sent_files(node)[0][1] == run.sent_files(node)[0][1]
         assert run.session(node)["controlSocket"] != -1
     assert ended.log(3) == [] and run.log(3) == ["* ZENKO - stop"]
+
+
+def test_two_sessions_download_at_once(engine, start_ftp_server, ftp_tree_files):
+    # Two callers' downloads run interleaved on the one thread; each session's
+    # events must reach its own file.
+    server = start_ftp_server("pyftpdlib")
+    address = f"connect={server.host}:{server.port}"
+    big, small = "pub/software/demo-data.bin", "extra/all-bytes.bin"
+    run = engine.run("node=1", address, "wait=10,-1", "node=2", address, "wait=10,-1",
+                     "limit=120000", "node=1", f"get={big}", "node=2", f"get={small}",
+                     "wait=34,-1", "get=README.TXT", "wait=34,-1", "node=1", "wait=34,-1",
+                     timeout=300)
+    files = engine.files()
+    assert files["demo-dat.bin"] == ftp_tree_files[big]
+    assert files["all-byte.bin"] == ftp_tree_files[small]
+    assert files["README.TXT"] == ftp_tree_files["README.TXT"]
+    # Node 2's first download ran and ended inside node 1's.
+    assert run.log(1)[-1] == f"transferred: {big}"
+    assert run.log(2)[-2:] == [f"transferred: {small}", "transferred: README.TXT"]
+    done = [e["node"] for e in run.events if e.get("state", [0, 0])[1] == 34]
+    assert done[0] == 2 and sorted(done) == [1, 2, 2]
+    assert len(engine.log_lines()) == 9
