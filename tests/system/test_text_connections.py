@@ -12,7 +12,7 @@ from ftp_servers import ftp_tree, make_tree, served_folder, start_ftp_server  # 
 from host_harness import LOCALHOST
 from scripted_ftp import Accept, CloseData, Expect, Pasv, ScriptedFtpServer, Send, SendData
 from text_visit import (BANNER, CLEAR_SCREEN, HELP, PAUSE_GONE, PAUSE_PROMPT, PLEASE_WAIT,
-                        SERVER_MENU, SERVER_TIMEOUT, text_door)  # noqa: F401
+                        SERVER_TIMEOUT, text_door)  # noqa: F401
 
 DOOR_SESSIONS = 7
 

@@ -85,7 +85,8 @@ def test_the_demo_from_call_to_download(tmux, zenko_ini):
     try:
         rows = pane.wait_for(at_prompt("Name: "), timeout=DEMO_START_TIMEOUT)
         # What the demo says before the caller is inside.
-        told = reported_paths(rows, r"  (?P<label>Transfer folder|Download log|Host log) +(?P<path>/\S+)$")
+        told = reported_paths(
+            rows, r"  (?P<label>Transfer folder|Download log|Host log) +(?P<path>/\S+)$")
         assert told == {"Transfer folder": transfer, "Download log": download_log,
                         "Host log": host_log}, rows
         assert f"In the door: E, then server {LOCALHOST}:{ftp_port}; C to change directory," in rows

@@ -10,8 +10,8 @@ import pytest
 
 from ftp_servers import ftp_tree, ftp_tree_files, start_ftp_server  # noqa: F401 (fixtures)
 from make_sample import BINARY_PATH
-from scripted_ftp import (Accept, Close, Delay, Expect, Pasv, ScriptedFtpServer, Send,
-                          SendData, CloseData)
+from scripted_ftp import (Accept, CloseData, Delay, Expect, Pasv, ScriptedFtpServer, Send,
+                          SendData)
 from text_visit import (BROWSE_MENU, CANCEL_HINT, CTRL_C, SEND_OFFER, SERVER_TIMEOUT,
                         counter_draws, host_text,
                         text_door)  # noqa: F401

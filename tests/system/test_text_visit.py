@@ -8,10 +8,9 @@ import re
 import pytest
 
 from ftp_servers import ftp_tree, start_ftp_server  # noqa: F401 (fixtures)
-from host_harness import dialer
-from text_visit import (BANNER, BROWSE_MENU, CLEAR_SCREEN, GOODBYE, HELP, PAUSE_PROMPT, SEND_OFFER,
-                        SERVER_LIST, SERVER_MENU, TEXT_FOLDER, Visit, host_text,
-                        text_door)  # noqa: F401
+from host_harness import TEXT_FOLDER, dialer
+from text_visit import (BANNER, CLEAR_SCREEN, GOODBYE, HELP, PAUSE_PROMPT, SEND_OFFER,
+                        SERVER_LIST, SERVER_MENU, Visit, host_text, text_door)  # noqa: F401
 
 DISPLAY_CODE_7 = "\x1b[0;37m"
 

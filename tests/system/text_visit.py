@@ -44,7 +44,6 @@ DONE = "\r\ndone\r\n"
 TRANSFER_TIMEOUT = 120.0
 SERVER_TIMEOUT = 20.0
 
-CURSOR_BACK = re.compile(r"\x1b\[(\d+)D")
 COUNTER_DRAW = re.compile(r"\x1b\[(\d+)D(\d+)")
 
 
