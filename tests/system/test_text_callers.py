@@ -32,7 +32,7 @@ def test_seven_callers_download_at_once_and_an_eighth_is_turned_away(
     for visit in visits:
         line = visit.expect(" - <ctrl-c> = cancel\r\n")
         local_names.append(line.removeprefix("Local Name: ").split(" ")[0])
-    assert not any("done" in visit.caller.text() for visit in visits)
+    assert not any(DONE in visit.caller.text() for visit in visits)
 
     eighth = door.host.call("Caller 8")
     turned_away = eighth.wait_closed(timeout=TRANSFER_TIMEOUT)

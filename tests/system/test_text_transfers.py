@@ -12,7 +12,7 @@ from ftp_servers import ftp_tree, ftp_tree_files, start_ftp_server  # noqa: F401
 from make_sample import BINARY_PATH
 from scripted_ftp import (Accept, CloseData, Delay, Expect, Pasv, ScriptedFtpServer, Send,
                           SendData)
-from text_visit import (BROWSE_MENU, CANCEL_HINT, CTRL_C, SEND_OFFER, SERVER_TIMEOUT,
+from text_visit import (BROWSE_MENU, CANCEL_HINT, CTRL_C, DONE, SEND_OFFER, SERVER_TIMEOUT,
                         counter_draws, host_text,
                         text_door)  # noqa: F401
 
@@ -152,7 +152,7 @@ def test_ctrl_c_cancels_a_download(text_door):
         # Cancelled: no "done", no send offer, the browse menu at once.
         counter = visit.expect(BROWSE_MENU, timeout=SERVER_TIMEOUT)[:-len(BROWSE_MENU)]
         counter_draws(counter)  # perhaps a few more redraws before the cancel took
-        assert "done" not in counter and SEND_OFFER not in counter
+        assert DONE not in counter and SEND_OFFER not in counter
         assert door.transfer_files() == {}
         assert door.download_records() == []
         assert not any(text.startswith("transferred:") for text in door.host.log_texts())
