@@ -221,6 +221,9 @@ void CloseLocalFile(Session &session) {
   session.localFile = 0;
 }
 
+// When a listing or transfer ends at its passive reply (no file, or a reply that
+// cannot be parsed), its data socket, made for it and never connected, is closed
+// with it: the next sequence makes a new one, and this one would be lost.
 void OnListPassiveReply(Session &session, const Reply &reply) {
   if (reply.skip || reply.lateCompletion) return;
   if (reply.code != 227) {
@@ -229,6 +232,7 @@ void OnListPassiveReply(Session &session, const Reply &reply) {
   }
   if (!OpenListingFile(session)) {
     session.localFile = 0;
+    CloseSocketField(session.dataSocket);
     SetControlState(session, CS_LIST_DONE);
     return;
   }
@@ -236,6 +240,7 @@ void OnListPassiveReply(Session &session, const Reply &reply) {
   PassiveAddress passive;
   if (!ParsePassiveReply(reply.line, &passive)) {
     CloseLocalFile(session);  // the listing file stays, empty
+    CloseSocketField(session.dataSocket);
     SetControlState(session, CS_LIST_DONE);
     return;
   }
@@ -253,6 +258,7 @@ void OnFilePassiveReply(Session &session, const Reply &reply, bool download) {
   if (!OpenTransferFile(session)) {
     session.aborted = 1;
     session.localFile = 0;
+    CloseSocketField(session.dataSocket);
     SetControlState(session, doneState);
     return;
   }
@@ -261,6 +267,7 @@ void OnFilePassiveReply(Session &session, const Reply &reply, bool download) {
   if (!ParsePassiveReply(reply.line, &passive)) {
     session.aborted = 1;
     DiscardLocalFile(session, session.localPath);
+    CloseSocketField(session.dataSocket);
     SetControlState(session, doneState);
     return;
   }

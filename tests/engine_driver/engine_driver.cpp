@@ -2,7 +2,12 @@
 // recording NodeWindows, a list of steps from the command line, and every host
 // command, frame and state change printed as a JSON line as it happens.
 //
-//   engine-driver.exe [--first NAME] [--last NAME] [--outbox DIR] STEP...
+//   engine-driver.exe [--first NAME] [--last NAME] [--outbox DIR]
+//                     [--expect-folder PATH --expect-listing PATH] STEP...
+//
+// --expect-folder and --expect-listing: the Folder and Listing settings that
+// ZENKO.INI must give. When it gives others (another program wrote its own
+// ZENKO.INI meanwhile) the driver ends with status 3 before its first step.
 //
 // --outbox DIR: each file the door sends to the terminal (10081) is copied into
 // DIR as it is sent, as 1.dat, 2.dat, ..., and its line names the copy ("copy"),
@@ -32,7 +37,10 @@
 //   seam=fail-send:N      the Nth send from now on fails with WSAECONNRESET
 //   seam=fail-data-socket the next socket() call fails with WSAEMFILE
 //
-// Every WSACancelAsyncRequest is printed as a line of its own ("call").
+// The first line names the Folder and Listing settings read ("config"), so that a
+// test sees that the driver read its own ZENKO.INI. Every WSACancelAsyncRequest is printed as a line of its own ("call"). At the end
+// the driver prints the sockets the door made and has not closed ("openSockets"),
+// after the session dumps.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -40,6 +48,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -77,6 +86,8 @@ std::map<int, std::unique_ptr<RecordingHost>> hosts;
 int currentNode = 1;
 std::string firstName = "Ada", lastName = "Lovelace";
 std::string outbox;
+std::string expectFolder, expectListing;
+bool expectConfig = false;
 int outboxCount = 0;
 
 // Keeps a copy of a file the door sends to the terminal; the copy's name, or
@@ -184,14 +195,24 @@ int WINAPI WouldBlockRecv(SOCKET s, char *buffer, int length, int flags) {
   return realSocketApi.recv(s, buffer, length, flags);
 }
 
+// Every socket the door makes, until it closes it: a socket left open when its
+// field is overwritten or cleared is lost for the life of the host.
+std::set<SOCKET> openSockets;
 int failDataSocket = 0;
-SOCKET WINAPI FailingSocket(int family, int type, int protocol) {
+SOCKET WINAPI TrackedSocket(int family, int type, int protocol) {
   if (failDataSocket) {
     failDataSocket = 0;
     WSASetLastError(WSAEMFILE);
     return INVALID_SOCKET;
   }
-  return realSocketApi.socket(family, type, protocol);
+  SOCKET s = realSocketApi.socket(family, type, protocol);
+  if (s != INVALID_SOCKET) openSockets.insert(s);
+  return s;
+}
+
+int WINAPI TrackedClose(SOCKET s) {
+  openSockets.erase(s);
+  return realSocketApi.closesocket(s);
 }
 
 int WINAPI TracingCancel(HANDLE request) {
@@ -283,7 +304,6 @@ bool RunStep(const std::string &step) {
       socketApi.send = FailingSend;
     } else if (value == "fail-data-socket") {
       failDataSocket = 1;
-      socketApi.socket = FailingSocket;
     } else return false;
     return true;
   }
@@ -321,13 +341,23 @@ bool RunStep(const std::string &step) {
 int main(int argc, char **argv) {
   LibMain(GetModuleHandleA(nullptr), DLL_PROCESS_ATTACH, nullptr);
   ReadDoorConfig();  // as a visit's start does
+  Emit("{\"config\":{\"folder\":" + Json(doorConfig.folder) + ",\"listing\":" +
+       Json(doorConfig.listing) + "}}");
   controlStateTrace = TraceState;
   socketApi.WSACancelAsyncRequest = TracingCancel;
+  socketApi.socket = TrackedSocket;
+  socketApi.closesocket = TrackedClose;
   int i = 1;
   for (; i + 1 < argc && argv[i][0] == '-' && argv[i][1] == '-'; i += 2) {
     if (!strcmp(argv[i], "--first")) firstName = argv[i + 1];
     else if (!strcmp(argv[i], "--last")) lastName = argv[i + 1];
     else if (!strcmp(argv[i], "--outbox")) outbox = argv[i + 1];
+    else if (!strcmp(argv[i], "--expect-folder")) expectFolder = argv[i + 1], expectConfig = true;
+    else if (!strcmp(argv[i], "--expect-listing")) expectListing = argv[i + 1], expectConfig = true;
+  }
+  if (expectConfig && (expectFolder != doorConfig.folder || expectListing != doorConfig.listing)) {
+    Emit("{\"error\":\"ZENKO.INI gave other settings\"}");
+    return 3;
   }
   int status = 0;
   for (; i < argc; i++) {
@@ -338,5 +368,8 @@ int main(int argc, char **argv) {
     }
   }
   for (auto &entry : hosts) DumpSession(entry.first);
+  std::string open;
+  for (SOCKET s : openSockets) open += (open.empty() ? "" : ",") + std::to_string((int)s);
+  Emit("{\"openSockets\":[" + open + "]}");
   return status;
 }

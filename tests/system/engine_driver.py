@@ -11,7 +11,8 @@
 Each run writes ZENKO.INI into the Windows folder of the project's prefix
 (Folder = the transfer folder, Listing = the download log, plus any settings
 given), runs the driver with the environment of cmake/wine-env and a time-out,
-and puts back whatever ZENKO.INI held before. The driver prints one JSON line
+and puts back whatever ZENKO.INI held before as soon as the driver has read
+it. Runs of several test processes take turns at that through a lock file. The driver prints one JSON line
 per host command, state change and step (see its header comment);
 DriverRun answers questions about them.
 
@@ -24,6 +25,7 @@ The fixture `engine` gives an EngineDriver over a fresh folder; import it into
 a test module.
 """
 
+import fcntl
 import json
 import os
 import random
@@ -50,6 +52,9 @@ RUN_TIMEOUT = 120.0
 # whole name is short.
 FIRST_NAME, LAST_NAME = "Ann", "Lee"
 CALLER_NAME = f"{FIRST_NAME} {LAST_NAME}"
+
+# The driver's status when ZENKO.INI did not give the settings it was told.
+CONFIG_CHANGED = 3
 
 SEND_FRAME, LOG_LINE, SEND_CLIENT_FILE, EXPAND_CODES = 10080, 10019, 10081, 10020
 
@@ -140,6 +145,22 @@ class DriverRun:
                 return e["session"]
         raise AssertionError(f"no session dump for node {node}:\n{self.output}")
 
+    def open_sockets(self):
+        """The sockets the door made and had not closed when the driver ended."""
+        for e in reversed(self.events):
+            if "openSockets" in e:
+                return e["openSockets"]
+        raise AssertionError(f"the driver printed no open sockets:\n{self.output}")
+
+    def lost_sockets(self):
+        """Open sockets that no session holds any more: lost for the life of
+        the host."""
+        held = set()
+        for e in self.events:
+            if "session" in e:
+                held |= {e["session"]["controlSocket"], e["session"]["dataSocket"]}
+        return [s for s in self.open_sockets() if s not in held]
+
     def calls(self, name):
         return [e for e in self.events if e.get("call") == name]
 
@@ -186,6 +207,35 @@ class EngineDriver:
             return []
         return self.download_log.read_bytes().decode("latin-1").splitlines(keepends=True)
 
+    def _run_with_ini(self, ini, command, timeout):
+        # The prefix is shared with other tests, and with other test runs, whose
+        # door may read ZENKO.INI at any time: ours is there only from the start
+        # of the driver until it has read it (its first line names what it
+        # read), and drivers of every run take turns for that through a lock.
+        path = host_harness.windows_folder() / "ZENKO.INI"
+        lock = open(host_harness.windows_folder() / "ZENKO.INI.lock", "a")
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        before = path.read_bytes() if path.exists() else None
+        path.write_bytes(ini_text(ini))
+        restored = False
+
+        def restore():
+            nonlocal restored
+            if restored:
+                return
+            restored = True
+            if before is None:
+                path.unlink(missing_ok=True)
+            else:
+                path.write_bytes(before)
+            fcntl.flock(lock, fcntl.LOCK_UN)
+            lock.close()
+
+        try:
+            return _run(command, timeout, on_config=restore)
+        finally:
+            restore()
+
     def run(self, *steps, settings=None, resolver=None, first=FIRST_NAME, last=LAST_NAME,
             timeout=RUN_TIMEOUT, check=True):
         missing = check_ready()
@@ -196,50 +246,58 @@ class EngineDriver:
         outbox.mkdir(parents=True)
         ini = dict(self.settings, **(settings or {}))
         command = ["wine", str(DRIVER), "--first", first, "--last", last,
-                   "--outbox", host_harness.windows_path(outbox), *steps]
+                   "--outbox", host_harness.windows_path(outbox),
+                   "--expect-folder", ini.get("Folder", ""),
+                   "--expect-listing", ini.get("Listing", ""), *steps]
         if resolver is not None:
             command = resolver.wrap(command)
-        path = host_harness.windows_folder() / "ZENKO.INI"
-        before = path.read_bytes() if path.exists() else None
-        path.write_bytes(ini_text(ini))
-        try:
-            returncode, output = _run(command, timeout)
-        finally:
-            if before is None:
-                path.unlink(missing_ok=True)
-            else:
-                path.write_bytes(before)
-        events = []
-        for line in output.splitlines():
-            if line.startswith("{"):
-                try:
-                    events.append(json.loads(line))
-                except json.JSONDecodeError:
-                    pass
+        # A driver that read another test's ZENKO.INI ends before its first
+        # step (status 3), so it can simply be run again.
+        for _ in range(5):
+            returncode, output = self._run_with_ini(ini, command, timeout)
+            if returncode != CONFIG_CHANGED:
+                break
+        else:
+            pytest.fail(f"other tests kept changing ZENKO.INI under the driver:\n{output}")
+        events = _events(output)
         run = DriverRun(events, returncode, output, outbox)
         if check:
             assert run.ok, f"the driver failed: {run.errors()}\n{output}"
         return run
 
 
-def _run(command, timeout):
+def _events(output):
+    events = []
+    for line in output.splitlines():
+        if line.startswith("{"):
+            try:
+                events.append(json.loads(line))
+            except json.JSONDecodeError:
+                pass
+    return events
+
+
+def _run(command, timeout, on_config):
     # The output goes to a file, not a pipe: Wine's background programs, which
     # the first Wine program of a session starts, would inherit a pipe and keep
     # it open after the driver has ended.
-    with tempfile.TemporaryFile() as out:
+    with tempfile.NamedTemporaryFile() as out:
         process = subprocess.Popen(command, env=host_harness.wine_environment(),
                                    stdin=subprocess.DEVNULL, stdout=out,
                                    stderr=subprocess.STDOUT, start_new_session=True)
-        try:
-            process.wait(timeout)
-        except subprocess.TimeoutExpired:
-            os.killpg(process.pid, signal.SIGKILL)
-            process.wait()
-            out.seek(0)
-            raise AssertionError(f"the driver took more than {timeout} s:\n"
-                                 + out.read().decode("latin-1"))
-        out.seek(0)
-        return process.returncode, out.read().decode("latin-1")
+        deadline = time.monotonic() + timeout
+        config_seen = False
+        while process.poll() is None:
+            if not config_seen and b'{"config":' in Path(out.name).read_bytes():
+                config_seen = True
+                on_config()
+            if time.monotonic() > deadline:
+                os.killpg(process.pid, signal.SIGKILL)
+                process.wait()
+                raise AssertionError(f"the driver took more than {timeout} s:\n"
+                                     + Path(out.name).read_bytes().decode("latin-1"))
+            time.sleep(0.005 if not config_seen else 0.02)
+        return process.returncode, Path(out.name).read_bytes().decode("latin-1")
 
 
 @pytest.fixture

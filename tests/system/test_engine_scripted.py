@@ -32,6 +32,7 @@ def play(engine, name, *steps, settings=None, password=PASSWORD, wait=10):
         server.stop()
     leaked = [text for text in run.texts() if password in text]
     assert not leaked, f"the password was shown or logged: {leaked}"
+    assert run.lost_sockets() == [], run.output
     return run, server, scenario
 
 
@@ -201,6 +202,19 @@ def test_refused_listing_leaves_no_file(engine):
     assert listing.payloads("1200205") == [] and listing.sent_files() == []
     assert "LIST1.CMD" not in engine.files()
     assert server.transcript == scenario.commands
+
+
+def test_passive_replies_without_parenthesis_leave_nothing_open(engine):
+    run, server, scenario = play(engine, "pasv-broken-twice", "connect", "wait=10,-1",
+                                 "get=file.bin", "wait=34,-1", "get=file.bin", "wait=34,-1")
+    server.check()
+    assert server.transcript == scenario.commands
+    assert run.states()[-1] == 34
+    assert run.payloads("1200207") == []  # no transfer box was opened
+    assert "file.bin" not in engine.files()
+    session = run.session()
+    assert session["dataSocket"] == -1 and session["controlSocket"] != -1
+    assert run.open_sockets() == [session["controlSocket"]]
 
 
 def test_data_connection_goes_to_control_address(engine):
@@ -605,3 +619,21 @@ def test_data_notification_before_its_data_is_waited_out(engine):
     assert [content for _, content in run.sent_files()] == data_sent(scenario)[:1]
     assert engine.files()["blocks.bin"] == BLOCKS
     assert run.log() == ["connected to 127.0.0.1", "transferred: blocks.bin"]
+
+
+def test_local_files_that_cannot_be_made(engine):
+    # The transfer folder is gone: neither the listing file nor the download's
+    # file can be made. Each sequence ends without a message and without its
+    # data connection, and the control connection stays up.
+    missing = engine.settings["Folder"] + "gone\\"
+    run, server, scenario = play(engine, "data-connect-refused", "connect", "wait=10,-1",
+                                 "get=file.bin", "wait=34,-1", "sleep=200", "destroy",
+                                 settings={"Folder": missing})
+    server.check()
+    assert server.transcript == scenario.commands
+    before = run.before("destroy")
+    assert [s for s in before.status() if s.startswith("Error")] == []
+    assert before.log() == ["connected to 127.0.0.1"]
+    assert before.payloads("1200205") == [] and before.payloads("1200207") == []
+    assert before.states()[-1] == 34 and 10 in before.states()
+    assert engine.files() == {}

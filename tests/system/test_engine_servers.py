@@ -81,21 +81,22 @@ def visit(ftp_server):
     shutil.rmtree(folder, ignore_errors=True)
 
 
-def in_order(seen, wanted):
-    items = iter(seen)
-    return all(any(item == w for item in items) for w in wanted)
-
-
 def test_logs_in_and_lists(visit):
     run = visit.run
     assert -1 not in run.states(), run.output
     first = run.before("cwd=pub")
-    # Every line of the greeting is shown (Pure-FTPd sends several), then USER.
-    assert in_order(first.status(), visit.server.greeting + ["USER anonymous\r\n"])
+    # Every line of the greeting is shown (Pure-FTPd sends several, some of
+    # which change from one connection to the next), then USER.
+    status = first.status()
+    greeting = status[status.index("connected to 127.0.0.1") + 1:status.index("USER anonymous\r\n")]
+    expected = visit.server.greeting
+    assert len(greeting) == len(expected) and greeting[-1] == expected[-1], greeting
     assert 4 in first.states()
     listing_path = visit.engine.windows_path("LIST1.CMD")
     assert first.frames()[-2:] == [("1200204", "/"), ("1200205", listing_path)]
     assert first.sent_files() == [(listing_path, ascii_transfer(visit.server, "LIST"))]
+    # At the end of the visit only the control connection is open.
+    assert run.open_sockets() == [run.session()["controlSocket"]]
 
 
 def test_changes_directory_and_back(visit):
@@ -193,6 +194,7 @@ def test_two_sessions_download_at_once(engine, start_ftp_server, ftp_tree_files)
                      "wait=34,-1", "get=README.TXT", "wait=34,-1", "node=1", "wait=34,-1",
                      timeout=300)
     files = engine.files()
+    assert set(files) >= {"demo-dat.bin", "all-byte.bin", "README.TXT"}, run.output
     assert files["demo-dat.bin"] == ftp_tree_files[big]
     assert files["all-byte.bin"] == ftp_tree_files[small]
     assert files["README.TXT"] == ftp_tree_files["README.TXT"]
