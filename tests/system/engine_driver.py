@@ -7,14 +7,17 @@
     run.states()            # every ControlState the session passed through
     run.session()           # the session as the driver left it
     run.sent_files()        # each file sent to the terminal, with its bytes then
+    run.lost_sockets()      # sockets still open that no session holds
 
 Each run writes ZENKO.INI into the Windows folder of the project's prefix
 (Folder = the transfer folder, Listing = the download log, plus any settings
 given), runs the driver with the environment of cmake/wine-env and a time-out,
 and puts back whatever ZENKO.INI held before as soon as the driver has read
-it. Runs of several test processes take turns at that through a lock file. The driver prints one JSON line
-per host command, state change and step (see its header comment);
-DriverRun answers questions about them.
+it. Runs of several test processes take turns at that through a lock file;
+a driver that read another test's ZENKO.INI all the same stops before its
+first step and is run again. The driver prints one JSON line per host
+command, state change and step (see its header comment); DriverRun answers
+questions about them.
 
 A FakeResolver answers (or never answers) the host-name lookups of a run:
 with run(..., resolver=r) the driver runs in a private mount namespace whose
@@ -56,7 +59,7 @@ CALLER_NAME = f"{FIRST_NAME} {LAST_NAME}"
 # The driver's status when ZENKO.INI did not give the settings it was told.
 CONFIG_CHANGED = 3
 
-SEND_FRAME, LOG_LINE, SEND_CLIENT_FILE, EXPAND_CODES = 10080, 10019, 10081, 10020
+SEND_FRAME, LOG_LINE, SEND_CLIENT_FILE = 10080, 10019, 10081
 
 
 def check_ready():

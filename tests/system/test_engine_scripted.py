@@ -12,7 +12,7 @@ import socket
 import pytest
 
 from engine_driver import CALLER_NAME, FakeResolver, engine  # noqa: F401  (fixture)
-from scripted_ftp import Accept, CloseData, SendData, ScriptedFtpServer, load_scenario
+from scripted_ftp import Accept, SendData, ScriptedFtpServer, load_scenario
 
 PASSWORD = "Secret-Pw1"
 
@@ -255,6 +255,20 @@ def test_download_completes_at_data_close_with_early_226(engine):
     assert run.log()[-1] == "transferred: file.bin"
     assert engine.log_lines() in record("file.bin", 1000, "file.bin", "127.0.0.1", "/",
                                         {today()})
+
+
+@pytest.mark.parametrize("where", ["empty", "in a missing folder"])
+def test_download_log_that_cannot_be_opened(engine, where):
+    listing = "" if where == "empty" else engine.settings["Folder"] + "gone\\DOWNLOAD.LOG"
+    run, server, _ = play(engine, "download-226-early", "connect", "wait=10", "get=file.bin",
+                          "wait=34,-1", settings={"Listing": listing})
+    server.check()
+    assert engine.files()["file.bin"] == b"0123456789" * 100
+    # Still logged as transferred; no record anywhere, and nothing shown.
+    transfer = run.after("get=file.bin")
+    assert transfer.log() == ["transferred: file.bin"]
+    assert transfer.status() == ["Local Name: file.bin"]
+    assert not (engine.transfer / "gone").exists() and not engine.download_log.exists()
 
 
 def test_refused_retr_deletes_file_and_keeps_connection(engine):

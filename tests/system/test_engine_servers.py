@@ -72,11 +72,11 @@ class Visit:
 @pytest.fixture(scope="module")
 def visit(ftp_server):
     folder = Path(tempfile.mkdtemp(prefix="zk-"))
-    engine = EngineDriver(folder)
+    driver = EngineDriver(folder)
     before = datetime.date.today()
-    run = engine.run(*visit_steps(ftp_server), timeout=300)
+    run = driver.run(*visit_steps(ftp_server), timeout=300)
     after = datetime.date.today()
-    yield Visit(ftp_server, engine, run, {before.strftime("%m-%d-%y"),
+    yield Visit(ftp_server, driver, run, {before.strftime("%m-%d-%y"),
                                           after.strftime("%m-%d-%y")})
     shutil.rmtree(folder, ignore_errors=True)
 
@@ -204,3 +204,23 @@ def test_two_sessions_download_at_once(engine, start_ftp_server, ftp_tree_files)
     done = [e["node"] for e in run.events if e.get("state", [0, 0])[1] == 34]
     assert done[0] == 2 and sorted(done) == [1, 2, 2]
     assert len(engine.log_lines()) == 9
+
+
+# ProFTPD resets the data connection of a missing file before its 550, and
+# Wine reports that reset as a normal close: the download has ended as a
+# complete, empty one before the 550 arrives (see the scripted case
+# retr-missing-reset). The other three leave the data connection open.
+@pytest.mark.parametrize("kind", ["vsftpd", "pyftpdlib", "pure-ftpd"])
+def test_download_of_missing_file(engine, start_ftp_server, kind):
+    server = start_ftp_server(kind)
+    run = engine.run(f"connect={server.host}:{server.port}", "wait=10,-1",
+                     "get=no-such-file.bin", "wait=34,-1", "pwd", "wait=10,-1")
+    transfer = run.after("get=no-such-file.bin").before("pwd")
+    refusal = [s for s in transfer.status() if s.startswith("550")]
+    assert len(refusal) == 1, transfer.status()
+    assert transfer.frames()[-2:] == [("1200202", refusal[0]), ("1200207", " ")]
+    assert "no-such-.bin" not in engine.files()
+    assert not [line for line in run.log() if line.startswith("transferred")]
+    assert engine.log_lines() == []
+    # The connection is kept: the next listing completes.
+    assert run.after("pwd").states()[-1] == 10
