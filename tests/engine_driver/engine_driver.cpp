@@ -37,10 +37,10 @@
 //   seam=fail-send:N      the Nth send from now on fails with WSAECONNRESET
 //   seam=fail-data-socket the next socket() call fails with WSAEMFILE
 //
-// The first line names the Folder and Listing settings read ("config"), so that a
-// test sees that the driver read its own ZENKO.INI. Every WSACancelAsyncRequest is printed as a line of its own ("call"). At the end
-// the driver prints the sockets the door made and has not closed ("openSockets"),
-// after the session dumps.
+// The first line names the Folder and Listing settings read ("config"). Every
+// WSACancelAsyncRequest is printed as a line of its own ("call"). At the end, after
+// the session dumps, the driver prints the sockets the door made and has not
+// closed ("openSockets").
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -352,8 +352,13 @@ int main(int argc, char **argv) {
     if (!strcmp(argv[i], "--first")) firstName = argv[i + 1];
     else if (!strcmp(argv[i], "--last")) lastName = argv[i + 1];
     else if (!strcmp(argv[i], "--outbox")) outbox = argv[i + 1];
-    else if (!strcmp(argv[i], "--expect-folder")) expectFolder = argv[i + 1], expectConfig = true;
-    else if (!strcmp(argv[i], "--expect-listing")) expectListing = argv[i + 1], expectConfig = true;
+    else if (!strcmp(argv[i], "--expect-folder")) {
+      expectFolder = argv[i + 1];
+      expectConfig = true;
+    } else if (!strcmp(argv[i], "--expect-listing")) {
+      expectListing = argv[i + 1];
+      expectConfig = true;
+    }
   }
   if (expectConfig && (expectFolder != doorConfig.folder || expectListing != doorConfig.listing)) {
     Emit("{\"error\":\"ZENKO.INI gave other settings\"}");
