@@ -31,6 +31,16 @@ def start_host(tmp_path):
         host.stop()
 
 
+@pytest.fixture(autouse=True)
+def door_defaults():
+    """Every test starts with no ZENKO.INI in the prefix, so the door's defaults
+    apply unless the test writes its own, whatever an earlier run left there."""
+    path = host_harness.windows_folder() / "ZENKO.INI"
+    path.unlink(missing_ok=True)
+    yield
+    path.unlink(missing_ok=True)
+
+
 @pytest.fixture
 def zenko_ini():
     """Writes ZENKO.INI into the prefix's Windows folder, where the door reads

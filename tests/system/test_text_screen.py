@@ -95,7 +95,8 @@ def test_a_session_on_the_screen(text_door, start_ftp_server, ftp_tree_files, tm
 
     pane.type("Y")
     rows = pane.wait_for(lambda rows: at_menu(rows) and "File sent to you: demo-dat.bin" in rows)
-    assert rows[at + 4:at + 8] == ["  Send this file to you now (Y/N)?", "Yes", "",
+    # The answer stands after the question, on its line.
+    assert rows[at + 4:at + 7] == ["  Send this file to you now (Y/N)? Yes", "",
                                    "File sent to you: demo-dat.bin"]
     binary = ftp_tree_files[BINARY_PATH]
     assert door.outbox_file("John_Smith", "demo-dat.bin").read_bytes() == binary
