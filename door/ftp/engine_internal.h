@@ -25,6 +25,9 @@ void SendQuit(Session &session);
 
 // Called when a data connection is over or abandoned, and from WM_DESTROY.
 void FinishTransfer(Session &session);
+// The server's answer to RETR arrived: a transfer whose data connection has
+// already closed ends now (refused: false, and the caller ends it as refused).
+void RetrAnswered(Session &session, bool accepted);
 // Creates (or truncates) a local file; true with localFile set.
 bool OpenLocalFile(Session &session, const char *path);
 // Closes localFile if open and deletes path; the operation's file is gone.

@@ -292,7 +292,15 @@ void OnFilePassiveReply(Session &session, const Reply &reply, bool download) {
 // A refusal (400 or above) while a listing or file transfer runs keeps the
 // control connection: the data connection and a partial file are dropped.
 void OnTransferRefusal(Session &session, const Reply &reply, int kind) {
-  if (IsContinuationLine(reply.line) || reply.code < 400) return;
+  if (IsContinuationLine(reply.line)) return;
+  bool receivingFile =
+      session.state == CS_SHOW_RECEIVING || session.state == CS_DOWNLOAD_RECEIVING;
+  if (reply.code < 400) {
+    // 150, 125 or 226: the server is sending the file, or has sent it.
+    if (receivingFile && reply.code >= 100) RetrAnswered(session, true);
+    return;
+  }
+  if (receivingFile) RetrAnswered(session, false);
   if (kind != CS_LIST_DONE) session.aborted = 1;
   ShowStatus(session, reply.line);
   CloseSocketField(session.dataSocket);

@@ -19,6 +19,13 @@
 
 namespace {
 
+// How long a transfer whose data connection closed waits for the server's answer
+// to RETR before it ends as the close said, and how often the wait is looked at
+// (a cancel by the caller ends it at the next look).
+const DWORD RETR_ANSWER_WAIT_MS = 10000;
+const UINT RETR_WAIT_TIMER = 1;
+const UINT RETR_WAIT_TICK_MS = 500;
+
 void FormatSocketError(const char *format, int code) {
   FormatText(messageText, sizeof messageText, format, SocketErrorName(code));
 }
@@ -124,6 +131,37 @@ void OnControlSocket(Session &session, LPARAM lParam) {
                            FD_READ | FD_CLOSE);
 }
 
+bool IsReceivingFile(int state) {
+  return state == CS_SHOW_RECEIVING || state == CS_DOWNLOAD_RECEIVING;
+}
+
+// The data connection of a Show or download closed before the server answered
+// RETR. ProFTPD does that with a file it cannot send: it resets the data
+// connection, then answers 550, and Wine reports the reset as a plain close. Ending
+// the transfer here would keep an empty file as a completed download; so the end
+// waits for the answer, within a bound.
+void WaitForRetrAnswer(Session &session) {
+  session.retrWaiting = 1;
+  session.retrWaitStart = GetTickCount();
+  SetTimer(session.socketWindow, RETR_WAIT_TIMER, RETR_WAIT_TICK_MS, 0);
+}
+
+void StopWaitingForRetr(Session &session) {
+  if (session.retrWaiting && session.socketWindow) KillTimer(session.socketWindow, RETR_WAIT_TIMER);
+  session.retrWaiting = 0;
+}
+
+void OnRetrWaitTimer(Session &session) {
+  if (!session.retrWaiting) {
+    KillTimer(session.socketWindow, RETR_WAIT_TIMER);
+    return;
+  }
+  if (session.aborted || GetTickCount() - session.retrWaitStart >= RETR_ANSWER_WAIT_MS) {
+    StopWaitingForRetr(session);
+    FinishTransfer(session);
+  }
+}
+
 bool IsFileTransferState(int state) {
   return (state >= CS_SHOW_TYPE_SENT && state <= CS_SHOW_DONE) ||
          (state >= CS_DOWNLOAD_TYPE_SENT && state <= CS_DOWNLOAD_DONE);
@@ -150,6 +188,8 @@ void OnDataConnected(Session &session) {
       CutAtLineEnd(name);
       FormatText(command, sizeof command, "RETR %s\r\n", name);
       if (SendCommand(session.controlSocket, command)) {
+        session.retrAnswered = 0;
+        session.retrWaiting = 0;
         SetControlState(session, session.state == CS_SHOW_CONNECTING ? CS_SHOW_RECEIVING
                                                                      : CS_DOWNLOAD_RECEIVING);
       } else {
@@ -227,7 +267,10 @@ void OnDataSocket(Session &session, LPARAM lParam) {
     CloseSocketField(session.dataSocket);
     FinishTransfer(session);
   } else if (session.dataSocket == NO_SOCKET) {
-    FinishTransfer(session);
+    if (IsReceivingFile(session.state) && !session.retrAnswered)
+      WaitForRetrAnswer(session);
+    else
+      FinishTransfer(session);
   } else {
     socketApi.WSAAsyncSelect(session.dataSocket, session.socketWindow, MSG_DATA_SOCKET,
                              FD_READ | FD_CLOSE);
@@ -235,6 +278,7 @@ void OnDataSocket(Session &session, LPARAM lParam) {
 }
 
 void OnDestroy(Session &session) {
+  StopWaitingForRetr(session);
   CloseSocketField(session.dataSocket);
   if (session.localFile > 0) {
     CloseHandle((HANDLE)(intptr_t)session.localFile);
@@ -257,6 +301,13 @@ void OnDestroy(Session &session) {
 
 }  // namespace
 
+void RetrAnswered(Session &session, bool accepted) {
+  session.retrAnswered = 1;
+  bool waiting = session.retrWaiting;
+  StopWaitingForRetr(session);
+  if (waiting && accepted) FinishTransfer(session);
+}
+
 void CloseSocketField(SocketField &socket) {
   if (socket != NO_SOCKET) socketApi.closesocket(socket);
   socket = NO_SOCKET;
@@ -277,6 +328,9 @@ LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
       case MSG_CONNECT: OnConnect(session); break;
       case MSG_DATA_SOCKET:
         if ((SocketField)wParam == session.dataSocket) OnDataSocket(session, lParam);
+        break;
+      case WM_TIMER:
+        if (wParam == RETR_WAIT_TIMER) OnRetrWaitTimer(session);
         break;
       case WM_DESTROY: OnDestroy(session); break;
       default: break;

@@ -17,6 +17,7 @@ typedef int StateField;           // the ControlState, -1 and 0 to 34
 typedef int CountField;           // lineLength
 typedef UINT HostArgument;        // the host's last export argument, handed back as is
 typedef int32_t ByteCount;        // bytesReceived: 32 bits in both builds
+typedef DWORD TickField;          // a GetTickCount time
 
 static_assert(sizeof(WindowField) == 4 && sizeof(SocketField) == 4 &&
                   sizeof(LookupField) == 4 && sizeof(FlagField) == 4 &&

@@ -46,6 +46,13 @@ struct Session {
   FlagField winsockStarted;
   // Set once "TYPE A" has been sent in place of a refused "TYPE A N".
   FlagField plainTypeSent;
+  // Whether the server has answered RETR yet (a reply below 400), and whether
+  // the data connection closed before it had: the end of that transfer then waits
+  // for the answer (since when: retrWaitStart), because a server may close or
+  // reset the data connection of a file it cannot send and only then say so.
+  FlagField retrAnswered;
+  FlagField retrWaiting;
+  TickField retrWaitStart;
 };
 
 extern HINSTANCE doorModule;

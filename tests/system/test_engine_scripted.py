@@ -289,16 +289,33 @@ def test_refused_retr_deletes_file_and_keeps_connection(engine):
 
 def test_retr_missing_with_reset_data_connection(engine):
     # ProFTPD resets the data connection of a missing file, then answers 550.
-    # Wine reports the reset as a normal close, so the download has ended as
-    # complete (an empty file) before the 550 arrives; the 550 still shows and
-    # closes the transfer box.
+    # Wine reports the reset as a normal close; the end waits for the answer to
+    # RETR, and the 550 makes it a failed download.
     run, server, _ = play(engine, "retr-missing-reset", "connect", "wait=10",
                           "get=missing.bin", "wait=34,-1", "sleep=500")
     server.check()
     transfer = run.after("get=missing.bin")
-    assert ("1200202", "550 missing.bin: No such file or directory") in transfer.frames()
-    assert transfer.frames()[-1] == ("1200207", " ")
+    assert transfer.frames()[-2:] == [("1200202", "550 missing.bin: No such file or directory"),
+                                      ("1200207", " ")]
+    assert "missing.bin" not in engine.files()
+    assert not [line for line in run.log() if line.startswith("transferred")]
+    assert engine.log_lines() == []
     assert run.session()["controlSocket"] != -1
+
+
+@pytest.mark.parametrize("name", ["retr-answer-after-close", "retr-never-answered"])
+def test_download_closed_before_retr_was_answered_completes(engine, name):
+    # The answer comes after the close, or (a broken server) never: either way
+    # the file as received is the download, once the answer or the bound is there.
+    run, server, scenario = play(engine, name, "connect", "wait=10", "get=file.bin",
+                                 "wait=34,-1")
+    server.check()
+    transfer = run.after("get=file.bin")
+    assert transfer.states()[-1] == 34
+    assert engine.files()["file.bin"] == data_sent(scenario)[-1]
+    assert [line for line in run.log() if line.startswith("transferred")] == [
+        "transferred: file.bin"]
+    assert transfer.frames().count(("1200207", " ")) == 1
 
 
 LATE_COMPLETION_CASES = {

@@ -206,11 +206,10 @@ def test_two_sessions_download_at_once(engine, start_ftp_server, ftp_tree_files)
     assert len(engine.log_lines()) == 9
 
 
-# ProFTPD resets the data connection of a missing file before its 550, and
-# Wine reports that reset as a normal close: the download has ended as a
-# complete, empty one before the 550 arrives (see the scripted case
-# retr-missing-reset). The other three leave the data connection open.
-@pytest.mark.parametrize("kind", ["vsftpd", "pyftpdlib", "pure-ftpd"])
+# Three servers leave the data connection of a missing file open; ProFTPD resets
+# it before its 550 (Wine reports that as a plain close, and the end of the
+# transfer waits for the answer to RETR).
+@pytest.mark.parametrize("kind", ["vsftpd", "pyftpdlib", "proftpd", "pure-ftpd"])
 def test_download_of_missing_file(engine, start_ftp_server, kind):
     server = start_ftp_server(kind)
     run = engine.run(f"connect={server.host}:{server.port}", "wait=10,-1",
