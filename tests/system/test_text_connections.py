@@ -11,7 +11,7 @@ import pytest
 from ftp_servers import ftp_tree, make_tree, served_folder, start_ftp_server  # noqa: F401
 from host_harness import LOCALHOST
 from scripted_ftp import Accept, CloseData, Expect, Pasv, ScriptedFtpServer, Send, SendData
-from text_visit import (BANNER, CLEAR_SCREEN, HELP, PAUSE_GONE, PAUSE_PROMPT, PLEASE_WAIT,
+from text_visit import (SCRIPTED_LOGIN as LOGIN, BANNER, CLEAR_SCREEN, HELP, PAUSE_GONE, PAUSE_PROMPT, PLEASE_WAIT,
                         SERVER_TIMEOUT, text_door)  # noqa: F401
 
 DOOR_SESSIONS = 7
@@ -78,14 +78,6 @@ def test_a_server_that_cannot_be_reached(text_door, start_ftp_server, name, serv
     visit.leave()
 
 
-LOGIN = [
-    Send(b"220 Scripted server ready.\r\n"),
-    Expect("USER anonymous"), Send(b"331 Password please.\r\n"),
-    Expect("PASS", prefix=True), Send(b"230 Logged in.\r\n"),
-    Expect("PWD"), Send(b'257 "/" is the current directory\r\n'),
-    Expect("TYPE A N"), Send(b"200 Type set to A.\r\n"),
-    Expect("PASV"), Pasv(), Expect("LIST"), Accept(),
-]
 LISTING_LINE = b"-rw-r--r--   1 ftp      ftp          1234 Oct 02  1996 file.txt\r\n"
 
 

@@ -12,7 +12,7 @@ from ftp_servers import ftp_tree, ftp_tree_files, start_ftp_server  # noqa: F401
 from make_sample import BINARY_PATH
 from scripted_ftp import (Accept, CloseData, Delay, Expect, Pasv, ScriptedFtpServer, Send,
                           SendData)
-from text_visit import (BROWSE_MENU, CANCEL_HINT, CTRL_C, DONE, SEND_OFFER, SERVER_TIMEOUT,
+from text_visit import (SCRIPTED_LOGIN, BROWSE_MENU, CANCEL_HINT, CTRL_C, DONE, SEND_OFFER, SERVER_TIMEOUT,
                         counter_draws, host_text,
                         text_door)  # noqa: F401
 
@@ -115,13 +115,7 @@ def test_download_with_the_send_offer_taken_and_declined(text_door, start_ftp_se
 def trickling_download(name, first_block, drips):
     """A server whose download sends first_block, then a small block every
     0.2 s: a Ctrl-C after the first block comes while data still flows."""
-    steps = [
-        Send(b"220 Scripted server ready.\r\n"),
-        Expect("USER anonymous"), Send(b"331 Password please.\r\n"),
-        Expect("PASS", prefix=True), Send(b"230 Logged in.\r\n"),
-        Expect("PWD"), Send(b'257 "/" is the current directory\r\n'),
-        Expect("TYPE A N"), Send(b"200 Type set to A.\r\n"),
-        Expect("PASV"), Pasv(), Expect("LIST"), Accept(),
+    steps = SCRIPTED_LOGIN + [
         Send(b"150 Here comes the listing.\r\n"),
         SendData(f"-rw-r--r--   1 ftp  ftp  99999 Oct 02  1996 {name}\r\n".encode()),
         CloseData(), Send(b"226 Listing done.\r\n"),
