@@ -30,6 +30,8 @@ void FinishTransfer(Session &session);
 void RetrAnswered(Session &session, bool accepted);
 // Creates (or truncates) a local file; true with localFile set.
 bool OpenLocalFile(Session &session, const char *path);
+// Closes localFile if one is open; it is then none (0).
+void CloseLocalFile(Session &session);
 // Closes localFile if open and deletes path; the operation's file is gone.
 void DiscardLocalFile(Session &session, const char *path);
 // Writes a received block to localFile; false when fewer bytes were stored.

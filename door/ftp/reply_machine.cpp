@@ -216,11 +216,6 @@ void ConnectData(Session &session, const PassiveAddress &passive) {
   socketApi.connect(session.dataSocket, (const struct sockaddr *)&address, sizeof address);
 }
 
-void CloseLocalFile(Session &session) {
-  if (session.localFile > 0) CloseHandle((HANDLE)(intptr_t)session.localFile);
-  session.localFile = 0;
-}
-
 // When a listing or transfer ends at its passive reply (no file, or a reply that
 // cannot be parsed), its data socket, made for it and never connected, is closed
 // with it: the next sequence makes a new one, and this one would be lost.

@@ -280,10 +280,7 @@ void OnDataSocket(Session &session, LPARAM lParam) {
 void OnDestroy(Session &session) {
   StopWaitingForRetr(session);
   CloseSocketField(session.dataSocket);
-  if (session.localFile > 0) {
-    CloseHandle((HANDLE)(intptr_t)session.localFile);
-    session.localFile = 0;
-  }
+  CloseLocalFile(session);
   session.aborted = 1;
   FinishTransfer(session);
   session.socketWindow = 0;

@@ -72,9 +72,13 @@ bool OpenLocalFile(Session &session, const char *path) {
   return true;
 }
 
-void DiscardLocalFile(Session &session, const char *path) {
+void CloseLocalFile(Session &session) {
   if (session.localFile > 0) CloseHandle(FileHandle(session));
   session.localFile = 0;
+}
+
+void DiscardLocalFile(Session &session, const char *path) {
+  CloseLocalFile(session);
   DeleteCurrentFile(session, path);
 }
 
@@ -100,8 +104,7 @@ bool OpenTransferFile(Session &session) {
 }
 
 void FinishTransfer(Session &session) {
-  if (session.localFile > 0) CloseHandle(FileHandle(session));
-  session.localFile = 0;
+  CloseLocalFile(session);
   int state = session.state;
   if (state >= CS_PWD_SENT && state <= CS_LIST_RECEIVING) {
     SetControlState(session, CS_LIST_DONE);
