@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-#include "shell/fixed_text.h"
+#include "common/fixed_text.h"
 
 const char DISPLAY_CODE_7[] = "\x1b[0;37m";
 

@@ -5,9 +5,9 @@
 #include "door_library.h"
 #include "fibers.h"
 #include "host_log.h"
-#include "shell/fixed_text.h"
-#include "shell/host_command_codes.h"
-#include "shell/read_decimal.h"
+#include "common/fixed_text.h"
+#include "common/host_command_codes.h"
+#include "common/read_decimal.h"
 #include "telnet.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string.h>
 #include <windows.h>
 
-#include "shell/fixed_text.h"
+#include "common/fixed_text.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "fibers.h"
 #include "host_log.h"
 #include "node_table.h"
-#include "shell/fixed_text.h"
+#include "common/fixed_text.h"
 #include "telnet.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "fibers.h"
 #include "host_log.h"
-#include "shell/fixed_text.h"
+#include "common/fixed_text.h"
 #include "visit.h"
 
 namespace {

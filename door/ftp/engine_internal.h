@@ -16,6 +16,10 @@ enum { RECEIVE_BLOCK = 246, RECEIVE_BUFFER_WIDTH = 256 };
 
 // Closes the socket if there is one and marks it as none.
 void CloseSocketField(SocketField &socket);
+// The one way a connection fails: both sockets closed, no lookup pending, a Show
+// or download in progress ended as cancelled (partial file deleted), and the
+// state CS_FAILED. The caller shows what went wrong.
+void FailConnection(Session &session);
 
 // Sends the text with one send; true on success, or with no socket (-1). On a
 // failure messageText holds "Error %s from the send() function".

@@ -3,9 +3,8 @@
 #pragma once
 #include "shell/session.h"
 
-// Begins a connection to serverName (host or dotted address, optionally ":port").
-// In text mode the call goes on into the browse loop and returns when the caller
-// has left that server.
+// Begins a connection to serverName (host or dotted address, optionally ":port"),
+// closing the session's connection first if it has one.
 void StartConnection(Session &session);
 // Lists the current directory (PWD, then TYPE, PASV and LIST).
 void SendPwd(Session &session);

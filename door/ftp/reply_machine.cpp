@@ -2,20 +2,18 @@
 // each line is one step of the ControlState table. Commands go out from here.
 #include <string.h>
 
+#include "common/fixed_text.h"
+#include "core/ftp_commands.h"
+#include "core/passive_reply.h"
+#include "core/reply_lines.h"
+#include "core/socket_error_name.h"
 #include "ftp/control_state.h"
+#include "ftp/engine_events.h"
 #include "ftp/engine_internal.h"
-#include "ftp/ftp_commands.h"
 #include "ftp/ftp_engine.h"
-#include "ftp/passive_reply.h"
-#include "ftp/reply_lines.h"
 #include "ftp/socket_api.h"
-#include "ftp/socket_error_name.h"
-#include "gui/frames.h"
-#include "shell/banner.h"
 #include "shell/door_config.h"
-#include "shell/fixed_text.h"
 #include "shell/host_commands.h"
-#include "shell/status.h"
 
 namespace {
 
@@ -42,31 +40,16 @@ Reply Classify(const char *line) {
   return reply;
 }
 
-void Close(Session &session) {
-  CloseSocketField(session.dataSocket);
-  CloseSocketField(session.controlSocket);
-  session.lookupHandle = 0;
-}
-
-void Fail(Session &session) {
-  SetControlState(session, CS_FAILED);
-  Close(session);
-}
-
 // Sends a command of the table; a failed send fails the connection silently
 // (the send error stays in messageText).
 bool Send(Session &session, const char *command) {
   if (SendCommand(session.controlSocket, command)) return true;
-  Fail(session);
+  FailConnection(session);
   return false;
 }
 
-// The commands the caller sees: printed in text mode, a status frame in GUI mode.
-void ShowCommand(const Session &session, const char *command) {
-  if (session.textMode)
-    PutText(session.nodeWindow, command);
-  else
-    SendFrame(session.nodeWindow, "1200202", command);
+void ShowCommand(Session &session, const char *command) {
+  EventsOf(session).commandShown(session, command);
 }
 
 void ChoosePassword(Session &session, char *password, size_t width) {
@@ -86,7 +69,7 @@ void ChoosePassword(Session &session, char *password, size_t width) {
 
 void LoggedIn(Session &session) {
   SetControlState(session, CS_LOGGED_IN);
-  if (!session.textMode) SendPwd(session);
+  EventsOf(session).loggedIn(session);
 }
 
 void OnGreeting(Session &session, const Reply &reply) {
@@ -96,7 +79,7 @@ void OnGreeting(Session &session, const Reply &reply) {
     ShowCommand(session, "USER anonymous\r\n");
     if (Send(session, "USER anonymous\r\n")) SetControlState(session, CS_USER_SENT);
   } else {
-    Fail(session);
+    FailConnection(session);
   }
 }
 
@@ -116,7 +99,7 @@ void OnUserReply(Session &session, const Reply &reply) {
     memset(command, 0, sizeof command);
     memset(password, 0, sizeof password);
   } else {
-    Fail(session);
+    FailConnection(session);
   }
 }
 
@@ -126,21 +109,7 @@ void OnPassReply(Session &session, const Reply &reply) {
   if (reply.code == 230 || reply.code == 202)
     LoggedIn(session);
   else
-    Fail(session);
-}
-
-void ShowDirectoryHeader(Session &session) {
-  if (session.textMode) {
-    HWND node = session.nodeWindow;
-    ShowBanner(node);
-    PutText(node, "Server:    ");
-    PutLine(node, session.serverName);
-    PutText(node, "Directory: ");
-    PutLine(node, session.directory);
-    PutText(node, doorConfig.pleaseWait);
-  } else {
-    SendFrame(session.nodeWindow, "1200204", session.directory);
-  }
+    FailConnection(session);
 }
 
 // Creates the data socket of a listing or transfer; false with the error shown
@@ -166,10 +135,10 @@ void OnPwdReply(Session &session, const Reply &reply) {
   } else if (reply.code == 502 || reply.code == 550) {
     CopyText(session.directory, "unknown");
   } else {
-    Fail(session);
+    FailConnection(session);
     return;
   }
-  ShowDirectoryHeader(session);
+  EventsOf(session).directoryKnown(session);
   if (!CreateDataSocket(session)) {
     SetControlState(session, CS_LIST_DONE);
     return;
@@ -189,7 +158,7 @@ void OnAsciiTypeReply(Session &session, const Reply &reply, int nextState) {
     session.plainTypeSent = 1;
     Send(session, "TYPE A\r\n");
   } else {
-    Fail(session);
+    FailConnection(session);
   }
 }
 
@@ -198,7 +167,7 @@ void OnImageTypeReply(Session &session, const Reply &reply) {
   if (reply.code == 200) {
     if (Send(session, "PASV\r\n")) SetControlState(session, CS_DOWNLOAD_PASV_SENT);
   } else {
-    Fail(session);
+    FailConnection(session);
   }
 }
 
@@ -216,29 +185,33 @@ void ConnectData(Session &session, const PassiveAddress &passive) {
   socketApi.connect(session.dataSocket, (const struct sockaddr *)&address, sizeof address);
 }
 
-// When a listing or transfer ends at its passive reply (no file, or a reply that
-// cannot be parsed), its data socket, made for it and never connected, is closed
-// with it: the next sequence makes a new one, and this one would be lost.
+// A listing or transfer that ends at its passive reply (no file, or a reply that
+// cannot be parsed): its data socket, made for it and never connected, is closed
+// with it, or it would be lost when the next sequence makes a new one. A listing
+// file stays, empty; a transfer's file is deleted.
+void EndAtPassiveReply(Session &session, int doneState) {
+  CloseSocketField(session.dataSocket);
+  if (doneState == CS_LIST_DONE) {
+    CloseLocalFile(session);
+  } else {
+    session.aborted = 1;
+    DiscardLocalFile(session, session.localPath);
+  }
+  SetControlState(session, doneState);
+}
+
 void OnListPassiveReply(Session &session, const Reply &reply) {
   if (reply.skip || reply.lateCompletion) return;
   if (reply.code != 227) {
-    Fail(session);
+    FailConnection(session);
     return;
   }
-  if (!OpenListingFile(session)) {
-    session.localFile = 0;
-    CloseSocketField(session.dataSocket);
-    SetControlState(session, CS_LIST_DONE);
+  PassiveAddress passive;
+  if (!OpenListingFile(session) || !ParsePassiveReply(reply.line, &passive)) {
+    EndAtPassiveReply(session, CS_LIST_DONE);
     return;
   }
   session.aborted = 0;
-  PassiveAddress passive;
-  if (!ParsePassiveReply(reply.line, &passive)) {
-    CloseLocalFile(session);  // the listing file stays, empty
-    CloseSocketField(session.dataSocket);
-    SetControlState(session, CS_LIST_DONE);
-    return;
-  }
   SetControlState(session, CS_LIST_CONNECTING);
   ConnectData(session, passive);
 }
@@ -246,39 +219,16 @@ void OnListPassiveReply(Session &session, const Reply &reply) {
 void OnFilePassiveReply(Session &session, const Reply &reply, bool download) {
   if (reply.skip || reply.lateCompletion) return;
   if (reply.code != 227) {
-    Fail(session);
+    FailConnection(session);
     return;
   }
-  int doneState = download ? CS_DOWNLOAD_DONE : CS_SHOW_DONE;
-  if (!OpenTransferFile(session)) {
-    session.aborted = 1;
-    session.localFile = 0;
-    CloseSocketField(session.dataSocket);
-    SetControlState(session, doneState);
+  PassiveAddress passive;
+  if (!OpenTransferFile(session) || !ParsePassiveReply(reply.line, &passive)) {
+    EndAtPassiveReply(session, download ? CS_DOWNLOAD_DONE : CS_SHOW_DONE);
     return;
   }
   session.aborted = 0;
-  PassiveAddress passive;
-  if (!ParsePassiveReply(reply.line, &passive)) {
-    session.aborted = 1;
-    DiscardLocalFile(session, session.localPath);
-    CloseSocketField(session.dataSocket);
-    SetControlState(session, doneState);
-    return;
-  }
-  if (download) {
-    char localNameLine[LOCAL_NAME_WIDTH + 16];
-    FormatText(localNameLine, sizeof localNameLine, "Local Name: %s", session.localName);
-    if (session.textMode) {
-      PutText(session.nodeWindow, localNameLine);
-      ShowStatus(session, " - <ctrl-c> = cancel");
-    } else {
-      SendFrame(session.nodeWindow, "1200202", localNameLine);
-      SendFrame(session.nodeWindow, "1200207", "0");
-    }
-  } else if (session.textMode) {
-    ShowStatus(session, " - <ctrl-c> = cancel");
-  }
+  EventsOf(session).transferStarting(session, download);
   session.bytesReceived = 0;
   SetControlState(session, download ? CS_DOWNLOAD_CONNECTING : CS_SHOW_CONNECTING);
   ConnectData(session, passive);
@@ -288,8 +238,7 @@ void OnFilePassiveReply(Session &session, const Reply &reply, bool download) {
 // control connection: the data connection and a partial file are dropped.
 void OnTransferRefusal(Session &session, const Reply &reply, int kind) {
   if (IsContinuationLine(reply.line)) return;
-  bool receivingFile =
-      session.state == CS_SHOW_RECEIVING || session.state == CS_DOWNLOAD_RECEIVING;
+  bool receivingFile = IsReceivingFile(session.state);
   if (reply.code < 400) {
     // 150, 125 or 226: the server is sending the file, or has sent it.
     if (receivingFile && reply.code >= 100) RetrAnswered(session, true);
@@ -303,8 +252,7 @@ void OnTransferRefusal(Session &session, const Reply &reply, int kind) {
   if (session.localFile > 0) DiscardLocalFile(session, path);
   session.localFile = 0;
   SetControlState(session, kind);
-  if (kind == CS_DOWNLOAD_DONE && !session.textMode)
-    SendFrame(session.nodeWindow, "1200207", " ");
+  if (kind == CS_DOWNLOAD_DONE) EventsOf(session).downloadEnded(session);
 }
 
 void OnCwdReply(Session &session, const Reply &reply) {
@@ -312,7 +260,7 @@ void OnCwdReply(Session &session, const Reply &reply) {
   if (reply.code == 250 || reply.code == 550)
     SendPwd(session);
   else
-    Fail(session);
+    FailConnection(session);
 }
 
 void OnCdupReply(Session &session, const Reply &reply) {
@@ -320,13 +268,18 @@ void OnCdupReply(Session &session, const Reply &reply) {
   if (reply.code == 200 || reply.code == 250 || reply.code == 501 || reply.code == 550)
     SendPwd(session);
   else
-    Fail(session);
+    FailConnection(session);
 }
 
 void HandleReplyLine(Session &session) {
   Reply reply = Classify(session.lineBuffer);
   switch (session.state) {
-    case CS_IDLE: Close(session); break;
+    // A reply with nothing to wait for it: the connection was given up.
+    case CS_IDLE:
+      CloseSocketField(session.dataSocket);
+      CloseSocketField(session.controlSocket);
+      session.lookupHandle = 0;
+      break;
     case CS_GREETING: OnGreeting(session, reply); break;
     case CS_USER_SENT: OnUserReply(session, reply); break;
     case CS_PASS_SENT: OnPassReply(session, reply); break;
@@ -348,7 +301,7 @@ void HandleReplyLine(Session &session) {
     case CS_DOWNLOAD_CONNECTING:
     case CS_DOWNLOAD_RECEIVING:
     case CS_DOWNLOAD_DONE: OnTransferRefusal(session, reply, CS_DOWNLOAD_DONE); break;
-    default: Fail(session); break;  // logged in, failed, or no state at all
+    default: FailConnection(session); break;  // logged in, failed, or no state at all
   }
 }
 
@@ -370,9 +323,7 @@ void StartSequence(Session &session, const char *command, int state) {
     SetControlState(session, state);
   } else {
     ShowAndLogMessage(session);
-    SetControlState(session, CS_FAILED);
-    CloseSocketField(session.controlSocket);
-    session.lookupHandle = 0;
+    FailConnection(session);
   }
 }
 
@@ -425,8 +376,6 @@ void StartFileTransfer(Session &session, bool download) {
     SetControlState(session, download ? CS_DOWNLOAD_TYPE_SENT : CS_SHOW_TYPE_SENT);
   } else {
     ShowAndLogMessage(session);
-    SetControlState(session, CS_FAILED);
-    CloseSocketField(session.dataSocket);
-    CloseSocketField(session.controlSocket);
+    FailConnection(session);
   }
 }

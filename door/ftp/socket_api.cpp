@@ -1,4 +1,4 @@
-#include "socket_api.h"
+#include "ftp/socket_api.h"
 
 const SocketApi realSocketApi = {
     WSAStartup,    WSACleanup, WSAIsBlocking,  WSACancelBlockingCall, WSAGetLastError,

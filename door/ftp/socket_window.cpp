@@ -2,20 +2,17 @@
 // event to this hidden window, on the host's thread; nothing here blocks.
 #include <string.h>
 
+#include "common/fixed_text.h"
+#include "common/read_decimal.h"
+#include "core/socket_error_name.h"
 #include "ftp/control_state.h"
+#include "ftp/engine_events.h"
 #include "ftp/engine_internal.h"
 #include "ftp/ftp_engine.h"
 #include "ftp/socket_api.h"
-#include "ftp/socket_error_name.h"
-#include "gui/frames.h"
-#include "shell/banner.h"
 #include "shell/door_config.h"
 #include "shell/exports.h"
-#include "shell/fixed_text.h"
 #include "shell/host_commands.h"
-#include "shell/read_decimal.h"
-#include "shell/status.h"
-#include "text/text_menus.h"
 
 namespace {
 
@@ -51,8 +48,7 @@ void OnLookupDone(Session &session, LPARAM lParam) {
   } else {
     FormatSocketError("Error %s while resolving address", error);
     ShowAndLogMessage(session);
-    session.lookupHandle = 0;
-    SetControlState(session, CS_FAILED);
+    FailConnection(session);
   }
 }
 
@@ -62,7 +58,7 @@ void OnConnect(Session &session) {
   if (session.controlSocket == NO_SOCKET) {
     FormatSocketError("Error %s occurred while creating socket", socketApi.WSAGetLastError());
     ShowAndLogMessage(session);
-    SetControlState(session, CS_FAILED);
+    FailConnection(session);
     return;
   }
   BOOL on = TRUE;
@@ -89,16 +85,12 @@ bool ReceiveControl(Session &session) {
     if (!IsIgnoredReceiveError(code)) {
       FormatSocketError("Error %s from the recv() function", code);
       ShowAndLogMessage(session);
-      CloseSocketField(session.controlSocket);
-      session.lookupHandle = 0;
-      SetControlState(session, CS_FAILED);
+      FailConnection(session);
     }
     return false;
   }
   if (received == 0) {
-    CloseSocketField(session.controlSocket);
-    session.lookupHandle = 0;
-    SetControlState(session, CS_FAILED);
+    FailConnection(session);
     ShowStatus(session, "connection closed");
     return false;
   }
@@ -117,8 +109,7 @@ void OnControlSocket(Session &session, LPARAM lParam) {
     } else {
       FormatSocketError("Error %s occurred while connecting socket", error);
       ShowAndLogMessage(session);
-      CloseSocketField(session.controlSocket);
-      SetControlState(session, CS_FAILED);
+      FailConnection(session);
     }
   } else if (event == FD_READ) {
     ReceiveControl(session);
@@ -129,10 +120,6 @@ void OnControlSocket(Session &session, LPARAM lParam) {
   }
   socketApi.WSAAsyncSelect(session.controlSocket, session.socketWindow, MSG_CONTROL_SOCKET,
                            FD_READ | FD_CLOSE);
-}
-
-bool IsReceivingFile(int state) {
-  return state == CS_SHOW_RECEIVING || state == CS_DOWNLOAD_RECEIVING;
 }
 
 // The data connection of a Show or download closed before the server answered
@@ -162,11 +149,6 @@ void OnRetrWaitTimer(Session &session) {
   }
 }
 
-bool IsFileTransferState(int state) {
-  return (state >= CS_SHOW_TYPE_SENT && state <= CS_SHOW_DONE) ||
-         (state >= CS_DOWNLOAD_TYPE_SENT && state <= CS_DOWNLOAD_DONE);
-}
-
 void OnDataConnected(Session &session) {
   session.bytesReceived = 0;
   char command[REMOTE_NAME_WIDTH + 8];
@@ -175,9 +157,7 @@ void OnDataConnected(Session &session) {
       if (SendCommand(session.controlSocket, "LIST\r\n")) {
         SetControlState(session, CS_LIST_RECEIVING);
       } else {
-        SetControlState(session, CS_FAILED);
-        CloseSocketField(session.dataSocket);
-        CloseSocketField(session.controlSocket);
+        FailConnection(session);
         ShowAndLogMessage(session);
       }
       break;
@@ -193,10 +173,7 @@ void OnDataConnected(Session &session) {
         SetControlState(session, session.state == CS_SHOW_CONNECTING ? CS_SHOW_RECEIVING
                                                                      : CS_DOWNLOAD_RECEIVING);
       } else {
-        session.aborted = 1;
-        SetControlState(session, CS_FAILED);
-        CloseSocketField(session.dataSocket);
-        CloseSocketField(session.controlSocket);
+        FailConnection(session);
         ShowAndLogMessage(session);
       }
       break;
@@ -231,8 +208,7 @@ bool ReceiveData(Session &session) {
     return false;
   }
   if (WriteLocalFile(session, buffer, received)) {
-    if (session.state == CS_SHOW_RECEIVING || session.state == CS_DOWNLOAD_RECEIVING)
-      session.bytesReceived += received;
+    if (IsReceivingFile(session.state)) session.bytesReceived += received;
   } else {
     session.aborted = 1;
     CloseSocketField(session.dataSocket);
@@ -293,7 +269,7 @@ void OnDestroy(Session &session) {
     session.lookupHandle = 0;
   }
   SetControlState(session, CS_IDLE);
-  if (!session.textMode) SendFrame(session.nodeWindow, "1200203", " ");
+  EventsOf(session).connectionClosed(session);
 }
 
 }  // namespace
@@ -303,6 +279,21 @@ void RetrAnswered(Session &session, bool accepted) {
   bool waiting = session.retrWaiting;
   StopWaitingForRetr(session);
   if (waiting && accepted) FinishTransfer(session);
+}
+
+void FailConnection(Session &session) {
+  // A Show or download cut off here ends as a cancelled one: its partial file is
+  // deleted and nothing is recorded.
+  bool transferring = IsShowInProgress(session.state) || IsDownloadInProgress(session.state);
+  CloseSocketField(session.dataSocket);
+  CloseSocketField(session.controlSocket);
+  session.lookupHandle = 0;
+  if (transferring) {
+    StopWaitingForRetr(session);
+    session.aborted = 1;
+    FinishTransfer(session);
+  }
+  SetControlState(session, CS_FAILED);
 }
 
 void CloseSocketField(SocketField &socket) {
@@ -337,7 +328,7 @@ LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 }
 
 void StartConnection(Session &session) {
-  if (session.textMode) ShowBanner(session.nodeWindow);
+  EventsOf(session).connectionStarting(session);
   if (doorConfig.dialUp[0] != '\0') {
     ShowStatus(session, doorConfig.pleaseWait);
     RunDialUp(session.nodeWindow, doorConfig.dialUp);
@@ -364,10 +355,9 @@ void StartConnection(Session &session) {
       FormatSocketError("Error %s while resolving address", socketApi.WSAGetLastError());
       session.serverName[0] = '\0';
       ShowAndLogMessage(session);
-      SetControlState(session, CS_FAILED);
+      FailConnection(session);
     }
   } else {
     SendMessageA(session.socketWindow, MSG_CONNECT, 0, 0);
   }
-  if (session.textMode) BrowseWaitLoop(session);
 }

@@ -2,13 +2,13 @@
 // transfer, and the download log.
 #include <string.h>
 
+#include "common/fixed_text.h"
+#include "core/download_record.h"
+#include "core/local_names.h"
 #include "ftp/control_state.h"
-#include "ftp/download_record.h"
+#include "ftp/engine_events.h"
 #include "ftp/engine_internal.h"
-#include "ftp/local_names.h"
-#include "gui/frames.h"
 #include "shell/door_config.h"
-#include "shell/fixed_text.h"
 #include "shell/host_commands.h"
 
 namespace {
@@ -105,31 +105,27 @@ bool OpenTransferFile(Session &session) {
 
 void FinishTransfer(Session &session) {
   CloseLocalFile(session);
+  const EngineEvents &events = EventsOf(session);
   int state = session.state;
-  if (state >= CS_PWD_SENT && state <= CS_LIST_RECEIVING) {
+  if (IsListingInProgress(state)) {
     SetControlState(session, CS_LIST_DONE);
-    if (!session.textMode && CurrentFileExists(session, session.listingPath))
-      SendListing(session.nodeWindow, session.listingPath);
-  } else if (state >= CS_SHOW_TYPE_SENT && state <= CS_SHOW_RECEIVING) {
+    if (CurrentFileExists(session, session.listingPath)) events.listingReady(session);
+  } else if (IsShowInProgress(state)) {
     SetControlState(session, CS_SHOW_DONE);
     if (session.aborted) DeleteCurrentFile(session, session.localPath);
-    if (CurrentFileExists(session, session.localPath) && session.textMode)
-      PutLine(session.nodeWindow, "");
-  } else if (state >= CS_DOWNLOAD_TYPE_SENT && state <= CS_DOWNLOAD_RECEIVING) {
+    if (CurrentFileExists(session, session.localPath)) events.fileReceived(session, false);
+  } else if (IsDownloadInProgress(state)) {
     SetControlState(session, CS_DOWNLOAD_DONE);
     if (session.aborted) DeleteCurrentFile(session, session.localPath);
-    if (!session.textMode) SendFrame(session.nodeWindow, "1200207", " ");
+    events.downloadEnded(session);
     if (CurrentFileExists(session, session.localPath)) {
-      if (session.textMode) {
-        PutLine(session.nodeWindow, "");
-        PutLine(session.nodeWindow, "done");
-      }
+      events.fileReceived(session, true);
       char logText[RECORD_LINE_WIDTH];
       FormatTransferredLine(logText, sizeof logText, session.remoteName);
       LogLine(session.nodeWindow, logText);
       AppendDownloadRecord(session);
     }
-  } else if (state != CS_LIST_DONE && state != CS_SHOW_DONE && state != CS_DOWNLOAD_DONE) {
+  } else if (!IsOperationDone(state)) {
     SetControlState(session, CS_IDLE);
   }
 }

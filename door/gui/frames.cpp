@@ -1,9 +1,9 @@
-#include "frames.h"
+#include "gui/frames.h"
 
-#include "gui/frame_text.h"
+#include "common/frame_text.h"
 #include "shell/host_commands.h"
 
-void SendFrame(HWND node, const char *type, const char *payload) {
+void SendFrame(HWND node, int32_t type, const char *payload) {
   char frame[FRAME_TEXT_WIDTH];
   ComposeFrame(frame, type, payload);
   HostCommand(node, HC_SEND_FRAME, frame);
@@ -11,5 +11,5 @@ void SendFrame(HWND node, const char *type, const char *payload) {
 
 void SendListing(HWND node, const char *path) {
   SendClientFile(node, path);
-  SendFrame(node, "1200205", path);
+  SendFrame(node, FRAME_LISTING, path);
 }

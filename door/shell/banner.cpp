@@ -1,6 +1,6 @@
-#include "banner.h"
+#include "shell/banner.h"
 
-#include "shell/fixed_text.h"
+#include "common/fixed_text.h"
 #include "shell/host_commands.h"
 
 void ShowBanner(HWND node) {

@@ -1,11 +1,11 @@
-#include "door_config.h"
+#include "shell/door_config.h"
 
 #include <string.h>
 
 #include <initializer_list>
 #include <windows.h>
 
-#include "fixed_text.h"
+#include "common/fixed_text.h"
 
 DoorConfig doorConfig;
 
@@ -63,4 +63,8 @@ void ReadDoorConfig() {
   ReadSetting("Listing", "", c.listing, sizeof c.listing);
   ReadSetting("PleaseWait", "please wait", c.pleaseWait, sizeof c.pleaseWait);
   ReadSetting("DefaultPassWord", "tavik", c.defaultPassWord, sizeof c.defaultPassWord);
+
+  char trace[SETTING_WIDTH];
+  ReadSetting("Trace", "0", trace, sizeof trace);
+  c.traceStates = trace[0] == '1' && trace[1] == '\0';
 }

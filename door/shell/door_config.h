@@ -29,6 +29,9 @@ struct DoorConfig {
   // The anonymous password used when neither PassWord nor Domain is set; a
   // setting of its own rather than a password built into the door.
   char defaultPassWord[SETTING_WIDTH];
+  // Trace=1: every change of a session's ControlState goes to the host log by
+  // name, for a sysop who wants to see where a server's conversation went.
+  bool traceStates;
   // ServerList, ServerName, Back, Help
   char serverMenuKeys[SERVER_MENU_KEYS_WIDTH];
   // Show, UpDir, Help, Download, ChangeDir, Back

@@ -1,8 +1,8 @@
-#include "host_commands.h"
+#include "shell/host_commands.h"
 
 #include <string.h>
 
-#include "fixed_text.h"
+#include "common/fixed_text.h"
 
 void HostCommand(HWND node, int code, char *data) {
   SendMessageA(node, WM_COMMAND, (WPARAM)code, (LPARAM)data);

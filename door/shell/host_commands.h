@@ -5,7 +5,7 @@
 #pragma once
 #include <windows.h>
 
-#include "host_command_codes.h"
+#include "common/host_command_codes.h"
 
 void HostCommand(HWND node, int code, char *data);
 

@@ -1,6 +1,8 @@
 // The per-caller record, the table of seven of them, and the door-wide state.
 #pragma once
-#include "field_widths.h"
+#include "shell/field_widths.h"
+
+struct EngineEvents;
 
 enum SessionWidth {
   SESSION_SLOTS = 7,
@@ -53,6 +55,10 @@ struct Session {
   FlagField retrAnswered;
   FlagField retrWaiting;
   TickField retrWaitStart;
+  // The front end that hears what the engine does: text mode or GUI mode.
+  const EngineEvents *events;
+  // Text mode: the byte count last drawn for the caller.
+  ByteCount counterDrawn;
 };
 
 extern HINSTANCE doorModule;

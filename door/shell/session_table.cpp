@@ -1,6 +1,6 @@
 #include <string.h>
 
-#include "session.h"
+#include "shell/session.h"
 
 HINSTANCE doorModule;
 Session sessionTable[SESSION_SLOTS];

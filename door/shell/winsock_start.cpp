@@ -1,8 +1,8 @@
-#include "winsock_start.h"
+#include "shell/winsock_start.h"
 
 #include "ftp/socket_api.h"
-#include "ftp/socket_error_name.h"
-#include "shell/fixed_text.h"
+#include "core/socket_error_name.h"
+#include "common/fixed_text.h"
 #include "shell/session.h"
 
 bool StartWinSock() {

@@ -5,12 +5,13 @@
 
 #include <string.h>
 
+#include "common/fixed_text.h"
 #include "ftp/control_state.h"
 #include "ftp/ftp_engine.h"
 #include "shell/banner.h"
 #include "shell/door_config.h"
-#include "shell/fixed_text.h"
 #include "shell/host_commands.h"
+#include "text/text_events.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ const char SEND_OFFER_FILE[] = "ZENKOM3.TXT";
 const char HELP_FILE[] = "ZENKOHLP.TXT";
 const char SERVER_LIST_FILE[] = "ZENKOSVR.TXT";
 
-enum { DIRECTORY_ANSWER_WIDTH = 101, COUNTER_WIDTH = 16 };
+enum { DIRECTORY_ANSWER_WIDTH = 101 };
 
 // The position (1 to the string's length) of the first key in keys that equals
 // key, comparing the positions in the order given; 0 when none matches.
@@ -88,16 +89,6 @@ void BrowseMenu(Session &session) {
   }
 }
 
-// Redraws the byte counter in place when it changed.
-void DrawCounter(Session &session, long &drawn) {
-  if (session.bytesReceived == drawn) return;
-  drawn = session.bytesReceived;
-  char text[COUNTER_WIDTH];
-  FormatText(text, sizeof text, "%ld", drawn);
-  CursorBack(session.nodeWindow, (int)strlen(text));
-  PutText(session.nodeWindow, text);
-}
-
 }  // namespace
 
 bool ServerMenu(Session &session) {
@@ -131,7 +122,7 @@ bool ServerMenu(Session &session) {
 void BrowseWaitLoop(Session &session) {
   HWND node = session.nodeWindow;
   // Nothing drawn yet: the counter appears with the first bytes received.
-  long drawn = 0;
+  session.counterDrawn = 0;
   for (;;) {
     if (session.state == CS_IDLE) break;
     if (session.state < 0) {
@@ -159,11 +150,10 @@ void BrowseWaitLoop(Session &session) {
         DeleteCurrentFile(session, session.listingPath);
       }
       BrowseMenu(session);
-      drawn = 0;
     }
-    if (session.state == CS_SHOW_RECEIVING || session.state == CS_DOWNLOAD_RECEIVING) {
+    if (IsReceivingFile(session.state)) {
       if (KeyWaiting(node) && GetKey(node) == 3) session.aborted = 1;
-      DrawCounter(session, drawn);
+      DrawCounter(session);
     }
     if (session.state == CS_SHOW_DONE) {
       PutLine(node, "");
@@ -172,14 +162,12 @@ void BrowseWaitLoop(Session &session) {
         DeleteCurrentFile(session, session.localPath);
       }
       BrowseMenu(session);
-      drawn = 0;
     }
     if (session.state == CS_DOWNLOAD_DONE) {
       PutLine(node, "");
       if (CurrentFileExists(session, session.localPath) && session.aborted == 0)
         SendOffer(node, session.localPath);
       BrowseMenu(session);
-      drawn = 0;
     }
   }
   if (session.socketWindow != 0) DestroyWindow(session.socketWindow);

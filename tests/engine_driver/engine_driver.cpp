@@ -26,9 +26,8 @@
 //                    dispatch can run several steps of the engine)
 //   limit=MS         how long a wait may take from now on (15000 at first)
 //   sleep=MS         dispatch messages for MS milliseconds
-//   poll             answer a progress poll as the frame handling would: frame
-//                    1200207 with bytesReceived while a data connection is open
-//                    and nothing was cancelled, nothing otherwise
+//   poll             the client's progress poll: POWERBBS_FRAME with 1200207
+//   frame=TYPE;TEXT  POWERBBS_FRAME with that type and payload
 //   seam=recv-one-byte    every recv from now on gets at most one byte
 //   seam=reset-data       the next data connection's second recv reports
 //                         WSAECONNRESET (once)
@@ -52,15 +51,17 @@
 #include <string>
 #include <vector>
 
+#include "common/fixed_text.h"
+#include "common/frame_text.h"
 #include "ftp/control_state.h"
 #include "ftp/ftp_engine.h"
 #include "ftp/socket_api.h"
-#include "gui/frames.h"
+#include "gui/gui_events.h"
 #include "shell/door_config.h"
 #include "shell/exports.h"
-#include "shell/fixed_text.h"
 #include "shell/session.h"
 #include "shell/winsock_start.h"
+#include "text/text_events.h"
 #include "../unit/recording_host.h"
 
 namespace {
@@ -135,7 +136,7 @@ Session *SessionOf(int node, bool claim) {
   int slot = FindOrClaimSession(window);
   if (slot < 0) return nullptr;
   Session &s = sessionTable[slot];
-  s.textMode = 0;
+  AttachGuiFrontEnd(s);
   if (StartWinSock()) s.winsockStarted = 1;
   return &s;
 }
@@ -145,8 +146,10 @@ std::map<const Session *, std::vector<int>> entered;
 
 void TraceState(const Session &session, int from, int to) {
   entered[&session].push_back(to);
+  char change[STATE_CHANGE_WIDTH];
+  FormatStateChange(change, from, to);
   Emit("{\"node\":" + std::to_string(NodeOf(session.nodeWindow)) + ",\"state\":[" +
-       std::to_string(from) + "," + std::to_string(to) + "]}");
+       std::to_string(from) + "," + std::to_string(to) + "],\"trace\":" + Json(change) + "}");
 }
 
 // The seams: a test's own functions in the WinSock table.
@@ -309,7 +312,7 @@ bool RunStep(const std::string &step) {
   }
   Session *session = SessionOf(currentNode, true);
   if (!session) return false;
-  if (name == "text") session->textMode = 1;
+  if (name == "text") AttachTextFrontEnd(*session);
   else if (name == "connect") {
     CopyText(session->serverName, value.c_str());
     StartConnection(*session);
@@ -320,9 +323,12 @@ bool RunStep(const std::string &step) {
     CopyText(session->remoteName, value.c_str());
     StartFileTransfer(*session, name == "get");
   } else if (name == "cancel") session->aborted = 1;
-  else if (name == "poll") {
-    if (session->dataSocket != INVALID_SOCKET && !session->aborted)
-      SendFrame(session->nodeWindow, "1200207", std::to_string(session->bytesReceived).c_str());
+  else if (name == "poll") POWERBBS_FRAME(session->nodeWindow, FRAME_POLL, NO_PAYLOAD, 0);
+  else if (name == "frame") {
+    int32_t type;
+    const char *payload;
+    if (!ParseFrame(value.c_str(), &type, &payload)) return false;
+    POWERBBS_FRAME(session->nodeWindow, type, payload, 0);
   }
   else if (name == "destroy") {
     if (session->socketWindow) DestroyWindow(session->socketWindow);

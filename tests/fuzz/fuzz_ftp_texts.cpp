@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "ftp/download_record.h"
-#include "ftp/ftp_commands.h"
+#include "core/download_record.h"
+#include "core/ftp_commands.h"
 
 namespace {
 

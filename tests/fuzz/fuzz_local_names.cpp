@@ -13,7 +13,7 @@
 #include <string>
 
 #include "fuzz_check.h"
-#include "ftp/local_names.h"
+#include "core/local_names.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "fuzz_check.h"
-#include "ftp/passive_reply.h"
-#include "shell/fixed_text.h"
+#include "core/passive_reply.h"
+#include "common/fixed_text.h"
 
 namespace {
 

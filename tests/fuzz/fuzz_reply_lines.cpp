@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "ftp/reply_lines.h"
+#include "core/reply_lines.h"
 
 namespace {
 

@@ -544,7 +544,7 @@ FAILED_SEND_CASES = {
     # A sequence's first command: shown and logged, the connection given up.
     "pwd": (["seam=fail-send:1", "pwd", "wait=-1"], True, -1),
     # RETR, sent from the data connection's connect event: shown and logged;
-    # the transfer is abandoned and its empty file left closed.
+    # the transfer ends as cancelled, its empty file deleted.
     "retr": (["seam=fail-send:3", "get=blocks.bin", "wait=0,-1"], True, 0),
     # A command inside a sequence (PASV after TYPE I): given up silently.
     "pasv": (["seam=fail-send:2", "get=blocks.bin", "wait=-1"], False, -1),
@@ -569,8 +569,9 @@ def test_failed_send(engine, command):
                                          "LIST") + sent
     assert not [line for line in run.log() if line.startswith("transferred")]
     if command == "retr":
-        assert engine.files()["blocks.bin"] == b""
+        assert "blocks.bin" not in engine.files()
         assert session["aborted"] == 1
+        assert after.payloads("1200207") == ["0", " "]
 
 
 def test_one_byte_per_receive_changes_nothing(engine):

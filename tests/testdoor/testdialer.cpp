@@ -4,7 +4,7 @@
 // cannot use sleep.)
 #include <windows.h>
 
-#include "shell/read_decimal.h"
+#include "common/read_decimal.h"
 
 int main(int argc, char **argv) {
   long seconds = argc > 1 ? ReadDecimal(argv[1]) : 0;

@@ -5,9 +5,9 @@
 // is gone.
 #include <string.h>
 
-#include "shell/exports.h"
-#include "shell/fixed_text.h"
-#include "shell/host_command_codes.h"
+#include "common/export_types.h"
+#include "common/fixed_text.h"
+#include "common/host_command_codes.h"
 
 namespace {
 

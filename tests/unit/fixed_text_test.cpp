@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
-#include "shell/fixed_text.h"
+#include "common/fixed_text.h"
 
 TEST(FixedText, CopyCutsAtWidthAndReportsIt) {
   struct Case { const char *src; size_t width; const char *expected; bool fit; };

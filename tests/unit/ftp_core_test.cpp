@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "ftp/download_record.h"
-#include "ftp/ftp_commands.h"
-#include "ftp/local_names.h"
-#include "ftp/passive_reply.h"
-#include "ftp/reply_lines.h"
+#include "core/download_record.h"
+#include "core/ftp_commands.h"
+#include "core/local_names.h"
+#include "core/passive_reply.h"
+#include "core/reply_lines.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "shell/read_decimal.h"
+#include "common/read_decimal.h"
 
 TEST(ReadDecimal, Table) {
   struct Case { const char *text; long value; };

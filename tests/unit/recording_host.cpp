@@ -3,7 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "shell/host_command_codes.h"
+#include "common/host_command_codes.h"
 
 namespace {
 

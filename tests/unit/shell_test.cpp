@@ -7,8 +7,8 @@
 
 #include "recording_host.h"
 #include "shell/exports.h"
-#include "shell/host_command_codes.h"
-#include "shell/fixed_text.h"
+#include "common/host_command_codes.h"
+#include "common/fixed_text.h"
 #include "shell/session.h"
 
 namespace {

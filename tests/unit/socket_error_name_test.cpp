@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "ftp/socket_error_name.h"
+#include "core/socket_error_name.h"
 
 TEST(SocketErrorName, NamedCodes) {
   struct Case { int code; const char *name; };

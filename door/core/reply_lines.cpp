@@ -1,9 +1,9 @@
-#include "reply_lines.h"
+#include "core/reply_lines.h"
 
 #include <string.h>
 
-#include "shell/fixed_text.h"
-#include "shell/read_decimal.h"
+#include "common/fixed_text.h"
+#include "common/read_decimal.h"
 
 bool IsContinuationLine(const char *line) { return strnlen(line, 4) == 4 && line[3] == '-'; }
 

@@ -1,6 +1,6 @@
-#include "download_record.h"
+#include "core/download_record.h"
 
-#include "shell/fixed_text.h"
+#include "common/fixed_text.h"
 
 namespace {
 

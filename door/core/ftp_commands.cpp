@@ -1,8 +1,8 @@
-#include "ftp_commands.h"
+#include "core/ftp_commands.h"
 
 #include <string.h>
 
-#include "shell/fixed_text.h"
+#include "common/fixed_text.h"
 
 namespace {
 

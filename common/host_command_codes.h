@@ -1,6 +1,6 @@
-// The numbered host commands: a WM_COMMAND to the NodeWindow with the code as
-// command and 0 or a text as long parameter. Shared by the door and the host stand-in.
-// Portable: no Windows header.
+// The numbered host commands: a WM_COMMAND to the NodeWindow (the door's) or to
+// the TerminalWindow (the client library's) with the code as command and 0 or a
+// text as long parameter. Portable: no Windows header.
 #pragma once
 
 enum HostCommandCode {
@@ -24,6 +24,9 @@ enum HostCommandCode {
   HC_SEND_FRAME = 10080,
   HC_SEND_CLIENT_FILE = 10081,
   HC_END_DOOR_SESSION = 10082,  // posted, not sent
+  // The client library's own, to the TerminalWindow; it sends frames with
+  // HC_SEND_FRAME too.
+  HC_TERMINAL_FOLDER = 10083,
 };
 
 // Sizes of the answer buffers the door hands to the host.
@@ -31,4 +34,5 @@ enum HostBufferWidth {
   HOST_ANSWER_WIDTH = 256,  // GetLine, GetMenuKey, GetKey, CursorBack
   HOST_FLAG_WIDTH = 8,      // AskYesNo, CallerGone, KeyWaiting
   HOST_PIECE_LENGTH = 250,  // PutText sends longer texts in pieces of this length
+  TERMINAL_FOLDER_WIDTH = 100,  // the TerminalFolder answer
 };

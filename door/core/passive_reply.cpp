@@ -1,9 +1,9 @@
-#include "passive_reply.h"
+#include "core/passive_reply.h"
 
 #include <string.h>
 
-#include "shell/fixed_text.h"
-#include "shell/read_decimal.h"
+#include "common/fixed_text.h"
+#include "common/read_decimal.h"
 
 bool ParsePassiveReply(const char *line, PassiveAddress *result) {
   const char *number = strchr(line, '(');

@@ -1,4 +1,4 @@
-#include "read_decimal.h"
+#include "common/read_decimal.h"
 
 long ReadDecimal(const char *text) {
   while (*text == ' ') text++;

@@ -1,8 +1,8 @@
-#include "local_names.h"
+#include "core/local_names.h"
 
 #include <string.h>
 
-#include "shell/fixed_text.h"
+#include "common/fixed_text.h"
 
 namespace {
 

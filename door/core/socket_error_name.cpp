@@ -1,4 +1,4 @@
-#include "socket_error_name.h"
+#include "core/socket_error_name.h"
 
 #include <stddef.h>
 

@@ -1,0 +1,82 @@
+#include "text/text_events.h"
+
+#include <string.h>
+
+#include "common/fixed_text.h"
+#include "ftp/engine_events.h"
+#include "shell/banner.h"
+#include "shell/door_config.h"
+#include "shell/host_commands.h"
+
+namespace {
+
+enum { COUNTER_WIDTH = 16 };
+
+void StatusLine(Session &session, const char *line) { PutLine(session.nodeWindow, line); }
+
+void CommandShown(Session &session, const char *command) {
+  PutText(session.nodeWindow, command);
+}
+
+void ConnectionStarting(Session &session) { ShowBanner(session.nodeWindow); }
+
+// The browse loop pauses and asks for the directory itself.
+void LoggedIn(Session &) {}
+
+// The header above the listing; PleaseWait stays at the cursor until the
+// listing is shown.
+void DirectoryKnown(Session &session) {
+  HWND node = session.nodeWindow;
+  ShowBanner(node);
+  PutText(node, "Server:    ");
+  PutLine(node, session.serverName);
+  PutText(node, "Directory: ");
+  PutLine(node, session.directory);
+  PutText(node, doorConfig.pleaseWait);
+}
+
+// The browse loop shows the listing when it sees it done.
+void ListingReady(Session &) {}
+
+void TransferStarting(Session &session, bool download) {
+  session.counterDrawn = 0;
+  if (download) {
+    char line[LOCAL_NAME_WIDTH + 16];
+    FormatText(line, sizeof line, "Local Name: %s", session.localName);
+    PutText(session.nodeWindow, line);
+  }
+  ShowStatus(session, " - <ctrl-c> = cancel");
+}
+
+// The counter is drawn while the loop waits, and the last blocks may come in
+// after its last pass: the count is brought up to the file's size before the
+// transfer is reported done, so the caller never sees fewer bytes than arrived.
+void FileReceived(Session &session, bool download) {
+  DrawCounter(session);
+  PutLine(session.nodeWindow, "");
+  if (download) PutLine(session.nodeWindow, "done");
+}
+
+void DownloadEnded(Session &) {}
+void ConnectionClosed(Session &) {}
+
+const EngineEvents TEXT_EVENTS = {
+    StatusLine,       CommandShown, ConnectionStarting, LoggedIn,      DirectoryKnown,
+    ListingReady,     TransferStarting, FileReceived,   DownloadEnded, ConnectionClosed,
+};
+
+}  // namespace
+
+void AttachTextFrontEnd(Session &session) {
+  session.textMode = 1;
+  session.events = &TEXT_EVENTS;
+}
+
+void DrawCounter(Session &session) {
+  if (session.bytesReceived == session.counterDrawn) return;
+  session.counterDrawn = session.bytesReceived;
+  char text[COUNTER_WIDTH];
+  FormatText(text, sizeof text, "%ld", (long)session.counterDrawn);
+  CursorBack(session.nodeWindow, (int)strlen(text));
+  PutText(session.nodeWindow, text);
+}
