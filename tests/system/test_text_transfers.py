@@ -48,10 +48,12 @@ def test_show_displays_the_file_and_removes_it(text_door, start_ftp_server, ftp_
     # The counter, two empty lines, the file's text, then the browse menu.
     counter = visit.expect("\r\n\r\n" + shown + BROWSE_MENU)
     counter = counter[:-len("\r\n\r\n" + shown + BROWSE_MENU)]
-    # A short file may arrive whole between two passes of the wait loop, so the
-    # counter may show no count at all; what it shows was drawn in place.
+    # A short file may arrive whole between two passes of the wait loop; the
+    # count is brought up to what arrived before the file is shown.
     counts = counter_draws(counter)
-    assert all(count <= len(ASCII_TRANSFER[kind](contents)) for count in counts)
+    received = len(ASCII_TRANSFER[kind](contents))
+    assert all(count <= received for count in counts)
+    assert counts[-1:] == ([received] if received else [])
     assert door.transfer_files() == {}
     assert door.download_records() == []
     assert not any(text.startswith("transferred:") for text in door.host.log_texts())
@@ -80,11 +82,11 @@ def test_download_with_the_send_offer_taken_and_declined(text_door, start_ftp_se
     # First download: offered and sent.
     local_name, counter = visit.download("demo-data.bin")
     assert local_name == "demo-dat.bin"
-    # Redrawn as the bytes came, not once at the end. The loop draws only while
-    # the download is receiving, so the last count drawn may stop short of the
-    # size when the last blocks and the close came between two of its passes.
+    # Redrawn as the bytes came, not once at the end; the last count drawn,
+    # before "done", is the whole size even when the last blocks and the close
+    # came between two passes of the loop.
     counts = counter_draws(counter)
-    assert len(counts) > 10 and counts[-1] <= len(binary)
+    assert len(counts) > 10 and counts[-1] == len(binary)
     visit.caller.send("Y")
     visit.expect_exactly("Yes\r\n\r\nFile sent to you: demo-dat.bin\r\n" + BROWSE_MENU)
     assert door.outbox_file("Jane_Doe", "demo-dat.bin").read_bytes() == binary
@@ -93,7 +95,7 @@ def test_download_with_the_send_offer_taken_and_declined(text_door, start_ftp_se
     # Second download of the same file: a name of its own, declined, kept.
     local_name, counter = visit.download("demo-data.bin")
     assert local_name == "demo-da0.bin"
-    assert counter_draws(counter)[-1] <= len(binary)
+    assert counter_draws(counter)[-1] == len(binary)
     visit.caller.send("n")
     visit.expect_exactly("No\r\n" + BROWSE_MENU)
     assert door.transfer_files() == {"demo-dat.bin": binary, "demo-da0.bin": binary}
