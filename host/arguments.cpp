@@ -8,6 +8,7 @@ const char HOST_USAGE[] =
     "usage: zenko-host.exe [options]\n"
     "  --door PATH        the door DLL (default: zenko32.dll beside this program)\n"
     "  --telnet ADDR:PORT where text callers connect (default: 127.0.0.1:2323)\n"
+    "  --gui ADDR:PORT    where graphical terminals connect (default: 127.0.0.1:2324)\n"
     "  --nodes N          callers inside at once, 1 to 32 (default: 8)\n"
     "  --text DIR         where ShowFile finds a bare file name\n"
     "                     (default: the text folder of the source tree)\n"
@@ -41,8 +42,9 @@ struct Option {
 };
 
 const Option OPTIONS[] = {
-    {"--door", true},    {"--telnet", true}, {"--nodes", true},        {"--text", true},
-    {"--log", true},     {"--outbox", true}, {"--dial-up-wait", true}, {"--help", false},
+    {"--door", true},   {"--telnet", true}, {"--gui", true},          {"--nodes", true},
+    {"--text", true},   {"--log", true},    {"--outbox", true},       {"--dial-up-wait", true},
+    {"--help", false},
 };
 
 void SetDefaults(HostOptions &options) {
@@ -50,6 +52,9 @@ void SetDefaults(HostOptions &options) {
   options.address[0] = 127;
   options.address[3] = 1;
   options.port = HOST_DEFAULT_PORT;
+  options.guiAddress[0] = 127;
+  options.guiAddress[3] = 1;
+  options.guiPort = HOST_DEFAULT_GUI_PORT;
   options.nodes = HOST_DEFAULT_NODES;
   options.dialUpWait = HOST_DEFAULT_DIAL_UP_WAIT;
   CopyText(options.log, "zenko-host.log");
@@ -137,6 +142,13 @@ ArgumentResult ParseHostArguments(int argc, const char *const *argv, HostOptions
       if (!ParseTelnetAddress(value, options.address, options.port)) {
         FormatText(error, errorWidth,
                    "--telnet wants ADDR:PORT, an IPv4 address and a port 1 to 65535, not \"%s\"",
+                   value);
+        return ARGUMENTS_BAD;
+      }
+    } else if (strcmp(name, "--gui") == 0) {
+      if (!ParseTelnetAddress(value, options.guiAddress, options.guiPort)) {
+        FormatText(error, errorWidth,
+                   "--gui wants ADDR:PORT, an IPv4 address and a port 1 to 65535, not \"%s\"",
                    value);
         return ARGUMENTS_BAD;
       }

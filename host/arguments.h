@@ -7,6 +7,7 @@ enum HostLimits {
   HOST_MAX_NODES = 32,
   HOST_DEFAULT_NODES = 8,
   HOST_DEFAULT_PORT = 2323,
+  HOST_DEFAULT_GUI_PORT = 2324,
   HOST_DEFAULT_DIAL_UP_WAIT = 120,  // seconds
   HOST_MAX_DIAL_UP_WAIT = 3600,
 };
@@ -16,8 +17,10 @@ struct HostOptions {
   char textFolder[HOST_PATH_WIDTH];  // empty: the menu files shipped in the tree
   char log[HOST_PATH_WIDTH];
   char outbox[HOST_PATH_WIDTH];
-  unsigned char address[4];
+  unsigned char address[4];  // --telnet
   unsigned short port;
+  unsigned char guiAddress[4];  // --gui
+  unsigned short guiPort;
   int nodes;
   int dialUpWait;  // seconds RunDialUp waits for the dial-up command
 };
@@ -31,5 +34,5 @@ extern const char HOST_USAGE[];
 ArgumentResult ParseHostArguments(int argc, const char *const *argv, HostOptions &options,
                                   char *error, size_t errorWidth);
 
-// "A.B.C.D:PORT", four numbers 0 to 255 and a port 1 to 65535.
+// "A.B.C.D:PORT", four numbers 0 to 255 and a port 1 to 65535 (--telnet, --gui).
 bool ParseTelnetAddress(const char *text, unsigned char (&address)[4], unsigned short &port);

@@ -4,6 +4,7 @@
 
 #include "door_library.h"
 #include "fibers.h"
+#include "gui_link.h"
 #include "host_log.h"
 #include "common/fixed_text.h"
 #include "common/host_command_codes.h"
@@ -39,16 +40,6 @@ void NoteCannotWait(Node &node, const char *command) {
   char line[96];
   FormatText(line, sizeof line, "%s outside the node's visit: answered without waiting", command);
   Log(node, line);
-}
-
-bool IsBareName(const char *name) { return strpbrk(name, "\\/:") == NULL; }
-
-// A bare file name is looked for in --text; a path is used as given.
-void ResolveTextPath(const char *name, char *path, size_t width) {
-  if (IsBareName(name))
-    FormatText(path, width, "%s\\%s", options->textFolder, name);
-  else
-    CopyText(path, width, name);
 }
 
 const char *BaseName(const char *path) {
@@ -259,6 +250,7 @@ void SetActivity(Node &node, const char *activity) {
 }
 
 void CarryOut(Node &node, unsigned code, LPARAM lParam) {
+  if (node.kind == NODE_GUI && CarryOutForTerminal(node, code, lParam)) return;
   char *data = (char *)lParam;
   char line[96];
   switch (code) {
@@ -304,6 +296,8 @@ LRESULT CALLBACK NodeWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
   if (node == NULL) return 0;
   if (message == WM_COMMAND)
     CarryOut(*node, (unsigned)wParam, lParam);
+  else if (node->kind == NODE_GUI)
+    LinkSocketEvent(*node, (SOCKET)wParam, WSAGETSELECTEVENT(lParam), WSAGETSELECTERROR(lParam));
   else
     CallerSocketEvent(*node, (SOCKET)wParam, WSAGETSELECTEVENT(lParam), WSAGETSELECTERROR(lParam));
   return 0;
@@ -312,6 +306,13 @@ LRESULT CALLBACK NodeWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 }  // namespace
 
 void SetCommandOptions(const HostOptions &hostOptions) { options = &hostOptions; }
+
+void ResolveTextPath(const char *name, char *path, size_t width) {
+  if (strpbrk(name, "\\/:") == NULL)
+    FormatText(path, width, "%s\\%s", options->textFolder, name);
+  else
+    CopyText(path, width, name);
+}
 
 bool RegisterNodeWindowClass() {
   WNDCLASSA windowClass;

@@ -13,9 +13,12 @@ bool LoadDoor(const char *path, char *error, size_t errorWidth) {
     FormatText(error, errorWidth, "cannot load the door %s (error %lu)", path, GetLastError());
     return false;
   }
-  door.main = (int(WINAPI *)(HWND))(void *)GetProcAddress(door.module, "POWERBBS_MAIN");
-  door.end = (int(WINAPI *)(HWND, UINT))(void *)GetProcAddress(door.module, "POWERBBS_END");
-  door.info = (int(WINAPI *)(char *, char *))(void *)GetProcAddress(door.module, "POWERBBS_INFO");
+  door.main = (DoorMainExport)(void *)GetProcAddress(door.module, EXPORT_MAIN);
+  door.guiStart = (GuiStartExport)(void *)GetProcAddress(door.module, EXPORT_GUI_START);
+  door.frame = (FrameExport)(void *)GetProcAddress(door.module, EXPORT_FRAME);
+  door.end = (EndExport)(void *)GetProcAddress(door.module, EXPORT_END);
+  door.info = (InfoExport)(void *)GetProcAddress(door.module, EXPORT_INFO);
+  if (door.guiStart == NULL || door.frame == NULL) door.guiStart = NULL, door.frame = NULL;
   if (door.main == NULL) {
     FormatText(error, errorWidth, "the door %s has no POWERBBS_MAIN export", path);
     FreeLibrary(door.module);

@@ -1,13 +1,18 @@
 // The door DLL the host loads once at start and calls on its one thread.
 #pragma once
-#include <stdint.h>
 #include <windows.h>
+
+#include "common/export_types.h"
 
 struct DoorLibrary {
   HMODULE module;
-  int(WINAPI *main)(HWND node);
-  int(WINAPI *end)(HWND node, UINT unused);
-  int(WINAPI *info)(char *version, char *name);
+  DoorMainExport main;
+  // GUI mode; both 0 when the door has no GUI side (graphical terminals are
+  // then turned away).
+  GuiStartExport guiStart;
+  FrameExport frame;
+  EndExport end;
+  InfoExport info;
   char name[64];  // from POWERBBS_INFO: name and version
 };
 

@@ -1,5 +1,6 @@
 #include "fibers.h"
 
+#include "gui_link.h"
 #include "host_log.h"
 #include "visit.h"
 
@@ -175,6 +176,7 @@ int RunHostLoop() {
     }
     if (dispatched > 0) dispatchGeneration++;
     RunReadyVisits();
+    EndLinks();
     WaitForWork();
   }
 }

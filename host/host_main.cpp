@@ -1,6 +1,6 @@
-// zenko-host.exe: a small bulletin-board host for text callers over telnet. It
-// loads the door, gives every caller a node, and runs every visit on its one
-// thread.
+// zenko-host.exe: a small bulletin-board host for text callers over telnet and
+// graphical terminals over a link of its own. It loads the door, gives every
+// caller a node, and runs every visit on its one thread.
 #include <stdio.h>
 #include <string.h>
 #include <winsock2.h>
@@ -10,6 +10,7 @@
 #include "commands.h"
 #include "door_library.h"
 #include "fibers.h"
+#include "gui_link.h"
 #include "host_log.h"
 #include "node_table.h"
 #include "common/fixed_text.h"
@@ -84,6 +85,7 @@ int main(int argc, char **argv) {
   }
   if (!LoadDoor(options.door, error, sizeof error)) return Fail(error);
   if (!StartTelnet(options, error, sizeof error)) return Fail(error);
+  if (!StartGuiLink(options, error, sizeof error)) return Fail(error);
   SetConsoleCtrlHandler(StopOnConsoleKey, TRUE);
 
   const unsigned char *a = options.address;
@@ -91,6 +93,10 @@ int main(int argc, char **argv) {
              door.name, options.door, options.nodes, options.textFolder);
   HostLog(0, error);
   FormatText(error, sizeof error, "listening on %u.%u.%u.%u:%u", a[0], a[1], a[2], a[3], options.port);
+  HostLog(0, error);
+  const unsigned char *g = options.guiAddress;
+  FormatText(error, sizeof error, "graphical terminals on %u.%u.%u.%u:%u", g[0], g[1], g[2], g[3],
+             options.guiPort);
   HostLog(0, error);
 
   int status = RunHostLoop();

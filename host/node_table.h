@@ -1,12 +1,13 @@
-// The host's nodes: one record per text caller, from the accepted connection to
-// the end of the visit. Records live in a fixed table; a node's number is its
-// place in the table plus one.
+// The host's nodes: one record per caller, text caller or graphical terminal,
+// from the accepted connection to the end of the visit. Records live in a fixed
+// table; a node's number is its place in the table plus one.
 #pragma once
 #include <winsock2.h>
 #include <windows.h>
 
 #include "arguments.h"
 #include "caller_codes.h"
+#include "common/link_messages.h"
 #include "telnet_codec.h"
 
 enum NodeBufferSize {
@@ -36,8 +37,36 @@ struct NodeWait {
   HANDLE process;            // WAIT_PROCESS
 };
 
+enum NodeKind {
+  NODE_TELNET,  // a text caller: a visit on a fiber, the door's POWERBBS_MAIN
+  NODE_GUI,     // a graphical terminal: frames relayed to and from the door
+};
+
+// Where a graphical terminal's session stands.
+enum LinkStage {
+  LINK_AWAITING_HELLO,  // connected; the caller's name has not come yet
+  LINK_IN_DOOR,         // POWERBBS_DLLGUI called: frames go both ways
+  LINK_ENDING,          // the door's part is over; what is queued goes out, then the close
+};
+
+// A graphical terminal's link: what came in and is not yet a whole message, and
+// what waits to go out. The output grows as needed (files go out whole), up to a
+// bound past which the terminal counts as gone.
+struct NodeLink {
+  LinkStage stage;
+  UINT hostArgument;   // handed to the door, expected back with EndDoorSession
+  bool endWanted;      // EndDoorSession came, or the link dropped: end at the next turn
+  bool doorEnded;      // POWERBBS_END has been called
+  DWORD endingSince;   // GetTickCount() when LINK_ENDING began
+  unsigned char input[LINK_HEADER_LENGTH + LINK_TO_HOST_MAX];
+  size_t inputLength;
+  unsigned char *output;
+  size_t outputStart, outputEnd, outputCapacity;
+};
+
 struct Node {
   bool inUse;
+  NodeKind kind;
   int number;  // 1 to --nodes
   HWND window;  // the NodeWindow the door sends its commands to
   SOCKET socket;
@@ -54,6 +83,7 @@ struct Node {
   size_t inputStart, inputCount;
   unsigned char output[OUTPUT_QUEUE_SIZE];
   size_t outputStart, outputEnd;  // bytes [outputStart, outputEnd) wait to be sent
+  NodeLink link;                  // NODE_GUI only
 };
 
 extern Node nodeTable[HOST_MAX_NODES];

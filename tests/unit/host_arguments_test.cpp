@@ -21,6 +21,9 @@ TEST(HostArguments, DefaultsWithoutArguments) {
   EXPECT_EQ(options.port, 2323);
   EXPECT_EQ(options.address[0], 127);
   EXPECT_EQ(options.address[3], 1);
+  EXPECT_EQ(options.guiPort, 2324);
+  EXPECT_EQ(options.guiAddress[0], 127);
+  EXPECT_EQ(options.guiAddress[3], 1);
   EXPECT_EQ(options.nodes, 8);
   EXPECT_STREQ(options.door, "");  // filled in beside the program by the host
   EXPECT_STREQ(options.log, "zenko-host.log");
@@ -29,13 +32,16 @@ TEST(HostArguments, DefaultsWithoutArguments) {
 
 TEST(HostArguments, EveryOptionInBothForms) {
   HostOptions options;
-  ASSERT_EQ(Parse({"--door", "d.dll", "--telnet=0.0.0.0:23", "--nodes", "32", "--text=T",
+  ASSERT_EQ(Parse({"--door", "d.dll", "--telnet=0.0.0.0:23", "--gui", "10.1.2.3:99", "--nodes", "32", "--text=T",
                    "--log", "L", "--outbox", "O", "--dial-up-wait=5"},
                   options),
             ARGUMENTS_OK);
   EXPECT_STREQ(options.door, "d.dll");
   EXPECT_EQ(options.address[0], 0);
   EXPECT_EQ(options.port, 23);
+  EXPECT_EQ(options.guiAddress[0], 10);
+  EXPECT_EQ(options.guiAddress[3], 3);
+  EXPECT_EQ(options.guiPort, 99);
   EXPECT_EQ(options.nodes, 32);
   EXPECT_STREQ(options.textFolder, "T");
   EXPECT_STREQ(options.log, "L");
@@ -67,6 +73,8 @@ TEST(HostArguments, BadArgumentsSayWhatIsWrong) {
       {{"--telnet", "1.2.3.256:80"}, "--telnet"},
       {{"--telnet", "1.2.3:80"}, "--telnet"},
       {{"--telnet", "localhost:23"}, "--telnet"},
+      {{"--gui", "127.0.0.1"}, "--gui"},
+      {{"--gui", "127.0.0.1:70000"}, "--gui"},
       {{"--dial-up-wait", "0"}, "--dial-up-wait"},
       {{"--help=yes"}, "--help takes no value"},
   };

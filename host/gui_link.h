@@ -1,0 +1,27 @@
+// The host's link for graphical terminals (--gui): each terminal that connects
+// gets a node of the same table as the telnet callers, and its caller a GUI
+// session of the door. Frames go both ways: a frame from the terminal becomes the
+// door's POWERBBS_FRAME, the door's SendFrame becomes a frame to the terminal;
+// the door's SendClientFile sends the file's name and bytes; its EndDoorSession
+// ends the session with POWERBBS_END and closes the link. The messages of the
+// link are those of common/link_messages.h.
+#pragma once
+#include <windows.h>
+
+#include "arguments.h"
+#include "node_table.h"
+
+// Opens the listener on options' --gui address. False with a message in error.
+bool StartGuiLink(const HostOptions &options, char *error, size_t errorWidth);
+
+// A notification of the link's socket (the node window's WM_CALLER_EVENT).
+void LinkSocketEvent(Node &node, SOCKET socket, WORD event, WORD error);
+// The door's host commands that a graphical terminal serves in its own way:
+// frames, files, the end of the session, and the text-screen commands, which it
+// cannot serve. False for the commands every node serves alike.
+bool CarryOutForTerminal(Node &node, unsigned code, LPARAM lParam);
+
+// Ends the sessions whose end was asked for or whose link dropped, and closes the
+// links whose last bytes are out: outside every door call, once per turn of the
+// host's loop.
+void EndLinks();
