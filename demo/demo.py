@@ -2,7 +2,7 @@
 """The main job: a local anonymous FTP server with the sample archive, the host
 with the door, and you calling in over telnet.
 
-    ./zenko demo [--ftp-port 2121] [--telnet-port 2323] [--no-telnet]
+    ./zenko demo [--ftp-port 2121] [--telnet-port 2323] [--gui-port 2324] [--no-telnet]
 
 Everything it writes goes under run/: the transfer folder, the download log, the
 host log and the outbox where files sent to you are delivered. When you leave
@@ -78,11 +78,14 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--ftp-port", type=int, default=2121)
     parser.add_argument("--telnet-port", type=int, default=2323)
+    parser.add_argument("--gui-port", type=int, default=2324,
+                        help="where the host takes graphical terminals")
     parser.add_argument("--no-telnet", action="store_true",
                         help="start the servers only; call in yourself, stop with Ctrl-C")
     args = parser.parse_args()
 
-    for port, what in ((args.ftp_port, "FTP"), (args.telnet_port, "telnet")):
+    for port, what in ((args.ftp_port, "FTP"), (args.telnet_port, "telnet"),
+                       (args.gui_port, "GUI")):
         if not port_is_free(port):
             raise SystemExit(f"demo: {HOST}:{port} ({what}) is in use; pick another with "
                              f"--{what.lower()}-port")
@@ -107,6 +110,7 @@ def main():
         wait_for_port(args.ftp_port, ftp, "the FTP server")
         host = subprocess.Popen(
             ["wine", str(BIN / "zenko-host.exe"), "--telnet", f"{HOST}:{args.telnet_port}",
+             "--gui", f"{HOST}:{args.gui_port}",
              "--log", windows_path(host_log), "--outbox", windows_path(outbox)],
             env=env, cwd=RUN, stdout=open(RUN / "host-output.txt", "ab"),
             stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, start_new_session=True)

@@ -142,17 +142,19 @@ class HostStartError(RuntimeError):
 class Host:
     """A running zenko-host.exe. Make one with start_host()."""
 
-    def __init__(self, folder, door, args, port):
+    def __init__(self, folder, door, args, port, gui_port):
         self.folder = Path(folder)
         self.folder.mkdir(parents=True, exist_ok=True)
         self.door = Path(door)
         self.port = port
+        self.gui_port = gui_port
         self.log_path = self.folder / "host.log"
         self.outbox = self.folder / "outbox"
         self.output_path = self.folder / "host-output.txt"
         self.callers = []
         command = ["wine", str(HOST_EXE), "--door", windows_path(door),
-                   "--telnet", f"{LOCALHOST}:{port}", "--log", windows_path(self.log_path),
+                   "--telnet", f"{LOCALHOST}:{port}", "--gui", f"{LOCALHOST}:{gui_port}",
+                   "--log", windows_path(self.log_path),
                    "--outbox", windows_path(self.outbox), *args]
         self.command = command
         self._output = open(self.output_path, "ab")
@@ -200,7 +202,7 @@ class Host:
             time.sleep(0.05)
 
     def wait_until_listening(self, timeout=START_TIMEOUT):
-        listening = f"listening on {LOCALHOST}:{self.port}"
+        listening = f"graphical terminals on {LOCALHOST}:{self.gui_port}"
         deadline = time.monotonic() + timeout
         while listening not in self.log_text():
             status = self.process.poll()
@@ -222,6 +224,14 @@ class Host:
             caller.send_line(name)
         return caller
 
+    def terminal(self, name=None, timeout=None):
+        """A new scripted graphical terminal on the host's link; with a name,
+        its hello goes out at once."""
+        from gui_terminal import Terminal
+        terminal = Terminal(self.gui_port, name, **({"timeout": timeout} if timeout else {}))
+        self.callers.append(terminal)
+        return terminal
+
     def stop(self):
         for caller in self.callers:
             caller.close()
@@ -236,11 +246,16 @@ class Host:
 
 
 def start_host(folder, door=REAL_DOOR, args=(), port=None):
-    """Starts zenko-host.exe and returns once it listens. Without a port one is
-    picked; if another program takes it first, another is tried."""
+    """Starts zenko-host.exe and returns once it listens for telnet callers and
+    graphical terminals. Without a port the two are picked; if another program
+    takes one first, others are tried."""
     attempts = 1 if port else 3
     for attempt in range(attempts):
-        host = Host(folder, door, list(args), port or pick_port())
+        telnet_port = port or pick_port()
+        gui_port = pick_port()
+        while gui_port == telnet_port:
+            gui_port = pick_port()
+        host = Host(folder, door, list(args), telnet_port, gui_port)
         try:
             host.wait_until_listening()
             return host

@@ -34,7 +34,7 @@ def test_help_lists_every_option(tmp_path):
     result = run_host("--help", cwd=tmp_path)
     assert result.returncode == 0
     usage = result.stdout.decode()
-    for option in ("--door PATH", "--telnet ADDR:PORT", "--nodes N", "--text DIR", "--log FILE",
+    for option in ("--door PATH", "--telnet ADDR:PORT", "--gui ADDR:PORT", "--nodes N", "--text DIR", "--log FILE",
                    "--outbox DIR", "--help"):
         assert option in usage
     assert not (tmp_path / "zenko-host.log").exists()
@@ -45,6 +45,7 @@ def test_help_lists_every_option(tmp_path):
     (["--nodes", "many"], "--nodes wants a number"),
     (["--telnet", "127.0.0.1"], "--telnet wants ADDR:PORT"),
     (["--telnet", "127.0.0.1:70000"], "--telnet wants ADDR:PORT"),
+    (["--gui", "localhost:2324"], "--gui wants ADDR:PORT"),
     (["--door"], "--door needs a value"),
     (["--colour", "blue"], 'unknown argument "--colour"'),
 ])
@@ -69,15 +70,20 @@ def test_a_dll_that_is_no_door(tmp_path):
     assert "has no POWERBBS_MAIN export" in result.stderr.decode()
 
 
-def test_a_telnet_port_in_use(tmp_path):
-    port = pick_port()
+@pytest.mark.parametrize("option, message", [
+    ("--telnet", "cannot listen on"),
+    ("--gui", "cannot listen for graphical terminals on"),
+])
+def test_a_port_in_use(tmp_path, option, message):
+    port, other = pick_port(), pick_port()
+    other_option = "--gui" if option == "--telnet" else "--telnet"
     with socket.socket() as taken:
         taken.bind((LOCALHOST, port))
         taken.listen()
-        result = run_host("--door", windows_path(TEST_DOOR), "--telnet", f"{LOCALHOST}:{port}",
-                          "--log", "host.log", cwd=tmp_path)
+        result = run_host("--door", windows_path(TEST_DOOR), option, f"{LOCALHOST}:{port}",
+                          other_option, f"{LOCALHOST}:{other}", "--log", "host.log", cwd=tmp_path)
     assert result.returncode == 1
-    assert f"cannot listen on {LOCALHOST}:{port}" in result.stderr.decode()
+    assert f"{message} {LOCALHOST}:{port}" in result.stderr.decode()
 
 
 def test_a_log_that_cannot_be_opened(tmp_path):

@@ -71,6 +71,7 @@ def end_telnet(pane):
 def test_the_demo_from_call_to_download(tmux, zenko_ini):
     ftp_port = free_port_block(41)  # the demo's passive ports are the next 40
     telnet_port = pick_port()
+    gui_port = pick_port()
     transfer, outbox = RUN / "transfer", RUN / "outbox"
     download_log, host_log = RUN / "downloads.log", RUN / "host.log"
     before = set(transfer.iterdir()) if transfer.exists() else set()
@@ -79,8 +80,8 @@ def test_the_demo_from_call_to_download(tmux, zenko_ini):
     log_size = download_log.stat().st_size if download_log.exists() else 0
     host_log_size = host_log.stat().st_size if host_log.exists() else 0
 
-    pane = tmux(f"/usr/bin/python3 {DEMO} --ftp-port {ftp_port} --telnet-port {telnet_port}",
-                cwd=REPO, height=50)
+    pane = tmux(f"/usr/bin/python3 {DEMO} --ftp-port {ftp_port} --telnet-port {telnet_port} "
+                f"--gui-port {gui_port}", cwd=REPO, height=50)
     made = []
     try:
         rows = pane.wait_for(at_prompt("Name: "), timeout=DEMO_START_TIMEOUT)
