@@ -308,10 +308,12 @@ LRESULT CALLBACK NodeWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 void SetCommandOptions(const HostOptions &hostOptions) { options = &hostOptions; }
 
 void ResolveTextPath(const char *name, char *path, size_t width) {
-  if (strpbrk(name, "\\/:") == NULL)
-    FormatText(path, width, "%s\\%s", options->textFolder, name);
-  else
-    CopyText(path, width, name);
+  CopyText(path, width, name);
+  if (strpbrk(name, "\\/:") != NULL) return;
+  char inTextFolder[HOST_PATH_WIDTH];
+  FormatText(inTextFolder, sizeof inTextFolder, "%s\\%s", options->textFolder, name);
+  bool inText = GetFileAttributesA(inTextFolder) != INVALID_FILE_ATTRIBUTES;
+  if (inText || GetFileAttributesA(name) == INVALID_FILE_ATTRIBUTES) CopyText(path, width, inTextFolder);
 }
 
 bool RegisterNodeWindowClass() {

@@ -7,8 +7,9 @@
 #include "node_table.h"
 
 void SetCommandOptions(const HostOptions &options);
-// A bare file name is looked for in --text, where the door's text files are; a
-// path is used as given.
+// A bare file name is looked for in --text, where the door's text files are, and
+// when it is not there, in the current folder (where a door with an empty Folder
+// setting makes its files); a path is used as given.
 void ResolveTextPath(const char *name, char *path, size_t width);
 bool RegisterNodeWindowClass();
 HWND CreateNodeWindow();

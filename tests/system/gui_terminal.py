@@ -85,11 +85,14 @@ class Terminal:
         self.send_raw(link_message("E", reason.encode("latin-1")))
 
     def close(self):
-        """Drops the link, as a terminal that is closed or loses its network."""
-        try:
-            self.sock.close()
-        except OSError:
-            pass
+        """Drops the link, as a terminal that is closed or loses its network.
+        The shutdown sends the close at once even while the reader waits in
+        recv, which would otherwise hold the socket open."""
+        for action in (lambda: self.sock.shutdown(socket.SHUT_RDWR), self.sock.close):
+            try:
+                action()
+            except OSError:
+                pass
 
     # Receiving
 
