@@ -11,7 +11,8 @@ enum SocketWindowMessage {
   MSG_DATA_SOCKET = WM_USER + 4,     // WinSock events of the data socket
 };
 
-// Each socket event reads at most this much, into a buffer of 256 bytes.
+// Each event of the control connection reads at most this much, into a buffer
+// of 256 bytes (the data connection reads ReadBlock bytes).
 enum { RECEIVE_BLOCK = 246, RECEIVE_BUFFER_WIDTH = 256 };
 
 // Closes the socket if there is one and marks it as none.

@@ -182,11 +182,14 @@ void OnDataConnected(Session &session) {
   }
 }
 
-// One receive on the data connection. Returns false when nothing more is to be
-// read now.
+static_assert(sizeof(Session::dataBuffer) >= READ_BLOCK_LARGEST,
+              "the data buffer holds the largest ReadBlock");
+
+// One receive of at most ReadBlock bytes on the data connection. Returns false
+// when nothing more is to be read now.
 bool ReceiveData(Session &session) {
-  char buffer[RECEIVE_BUFFER_WIDTH];
-  int received = socketApi.recv(session.dataSocket, buffer, RECEIVE_BLOCK, 0);
+  char *buffer = session.dataBuffer;
+  int received = socketApi.recv(session.dataSocket, buffer, doorConfig.readBlock, 0);
   if (received == SOCKET_ERROR) {
     int code = socketApi.WSAGetLastError();
     // Not an end at all: the notification came before the data.

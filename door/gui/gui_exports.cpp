@@ -69,6 +69,7 @@ int WINAPI POWERBBS_DLLGUI(HWND node, int32_t *firstType, int32_t *lastType,
   if (firstType) *firstType = FRAME_FIRST;
   if (lastType) *lastType = FRAME_LAST;
   LogLine(node, VISIT_START_LINE);
+  LogRejectedSettings(node);
   int slot = FindOrClaimSession(node);
   if (slot < 0) {
     LogLine(node, "Too many " DOOR_NAME " users online");

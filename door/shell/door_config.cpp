@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "common/fixed_text.h"
+#include "shell/host_commands.h"
 
 DoorConfig doorConfig;
 
@@ -34,6 +35,30 @@ template <size_t N>
 void JoinKeys(char (&keys)[N], std::initializer_list<const char *> parts) {
   keys[0] = '\0';
   for (const char *part : parts) AppendText(keys, part);
+}
+
+// A ReadBlock value: decimal digits only, within the range. Accumulation stops
+// past the largest value, so a long run of digits cannot overflow.
+bool ParseReadBlock(const char *text, int &block) {
+  if (text[0] == '\0') return false;
+  long value = 0;
+  for (const char *c = text; *c != '\0'; c++) {
+    if (*c < '0' || *c > '9') return false;
+    if (value <= READ_BLOCK_LARGEST) value = value * 10 + (*c - '0');
+  }
+  if (value < READ_BLOCK_SMALLEST || value > READ_BLOCK_LARGEST) return false;
+  block = (int)value;
+  return true;
+}
+
+// A missing or empty ReadBlock is the default without a word; any other value
+// that is not a block size within the range is the default, and noted.
+void ReadReadBlock(DoorConfig &c) {
+  char text[SETTING_WIDTH];
+  ReadSetting("ReadBlock", "", text, sizeof text);
+  c.readBlock = READ_BLOCK_DEFAULT;
+  c.readBlockRejected[0] = '\0';
+  if (text[0] != '\0' && !ParseReadBlock(text, c.readBlock)) CopyText(c.readBlockRejected, text);
 }
 
 }  // namespace
@@ -67,4 +92,14 @@ void ReadDoorConfig() {
   char trace[SETTING_WIDTH];
   ReadSetting("Trace", "0", trace, sizeof trace);
   c.traceStates = trace[0] == '1' && trace[1] == '\0';
+  ReadReadBlock(c);
+}
+
+void LogRejectedSettings(HWND node) {
+  if (doorConfig.readBlockRejected[0] == '\0') return;
+  char line[SETTING_WIDTH + 80];
+  FormatText(line, sizeof line, "ReadBlock=%s is not a number from %d to %d: %d is used",
+             doorConfig.readBlockRejected, READ_BLOCK_SMALLEST, READ_BLOCK_LARGEST,
+             READ_BLOCK_DEFAULT);
+  LogLine(node, line);
 }

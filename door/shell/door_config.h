@@ -1,6 +1,7 @@
 // The door's settings from "ZENKO.INI", section [ZENKO], read afresh at the start
 // of every visit into one record shared by all callers.
 #pragma once
+#include <windows.h>
 
 enum DoorConfigWidth {
   KEY_WIDTH = 2,             // one character
@@ -9,6 +10,14 @@ enum DoorConfigWidth {
   PLEASE_WAIT_WIDTH = 50,    // 49 characters
   SERVER_MENU_KEYS_WIDTH = 5,
   BROWSE_MENU_KEYS_WIDTH = 7,
+};
+
+// ReadBlock: the most bytes the data connection reads per socket event. The
+// default is the block of the described door; links of today carry far more.
+enum ReadBlockRange {
+  READ_BLOCK_DEFAULT = 246,
+  READ_BLOCK_SMALLEST = 246,
+  READ_BLOCK_LARGEST = 65536,
 };
 
 struct DoorConfig {
@@ -32,6 +41,11 @@ struct DoorConfig {
   // Trace=1: every change of a session's ControlState goes to the host log by
   // name, for a sysop who wants to see where a server's conversation went.
   bool traceStates;
+  // READ_BLOCK_SMALLEST to READ_BLOCK_LARGEST; the default when the value given
+  // is not a number or lies outside the range, and then readBlockRejected holds
+  // the value as given, for the log line at the visit's start.
+  int readBlock;
+  char readBlockRejected[SETTING_WIDTH];
   // ServerList, ServerName, Back, Help
   char serverMenuKeys[SERVER_MENU_KEYS_WIDTH];
   // Show, UpDir, Help, Download, ChangeDir, Back
@@ -41,3 +55,6 @@ struct DoorConfig {
 extern DoorConfig doorConfig;
 
 void ReadDoorConfig();
+// Logs, for the visit on this node, each setting that ReadDoorConfig could not
+// use as given; called once at a visit's start.
+void LogRejectedSettings(HWND node);

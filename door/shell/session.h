@@ -17,6 +17,8 @@ enum SessionWidth {
   // The listing capture path: Folder (up to 100) and the expanded listing file
   // name. It does not fit remoteName, so it has a field of its own.
   LISTING_PATH_WIDTH = 128,
+  // The data connection's reads land here: room for the largest ReadBlock.
+  DATA_BUFFER_WIDTH = 65536,
 };
 
 struct Session {
@@ -59,6 +61,10 @@ struct Session {
   const EngineEvents *events;
   // Text mode: the byte count last drawn for the caller.
   ByteCount counterDrawn;
+  // The data connection's read buffer, one per slot: a nested call for another
+  // caller never reuses a buffer that is still being written out, and nothing is
+  // allocated per event.
+  char dataBuffer[DATA_BUFFER_WIDTH];
 };
 
 extern HINSTANCE doorModule;

@@ -14,6 +14,7 @@
 extern "C" int WINAPI POWERBBS_MAIN(HWND node) {
   ReadDoorConfig();
   LogLine(node, VISIT_START_LINE);
+  LogRejectedSettings(node);
   int slot = FindOrClaimSession(node);
   if (slot < 0) {
     const char busy[] = "Too many " DOOR_NAME " users currently online, try again later";

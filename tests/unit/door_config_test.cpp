@@ -91,3 +91,48 @@ TEST_F(DoorConfigTest, EveryReadSeesTheFileAsItIsNow) {
   EXPECT_STREQ(doorConfig.serverMenuKeys, "LEXH");
   EXPECT_STREQ(doorConfig.browseMenuKeys, "SUHDCX");
 }
+
+TEST_F(DoorConfigTest, ReadBlockWithinItsRangeOrTheDefaultWithALogLine) {
+  struct Case { const char *value; int block; const char *logged; };
+  const Case cases[] = {
+      {nullptr, 246, nullptr},  // no key: the default, nothing to say
+      {"", 246, nullptr},
+      {"246", 246, nullptr},
+      {"4096", 4096, nullptr},
+      {"65536", 65536, nullptr},
+      {"0004096", 4096, nullptr},
+      {"0", 246, "ReadBlock=0 is not a number from 246 to 65536: 246 is used"},
+      {"245", 246, "ReadBlock=245 is not a number from 246 to 65536: 246 is used"},
+      {"65537", 246, "ReadBlock=65537 is not a number from 246 to 65536: 246 is used"},
+      {"999999", 246, "ReadBlock=999999 is not a number from 246 to 65536: 246 is used"},
+      {"99999999999999999999", 246,
+       "ReadBlock=99999999999999999999 is not a number from 246 to 65536: 246 is used"},
+      {"-5", 246, "ReadBlock=-5 is not a number from 246 to 65536: 246 is used"},
+      {"+4096", 246, "ReadBlock=+4096 is not a number from 246 to 65536: 246 is used"},
+      {"fast", 246, "ReadBlock=fast is not a number from 246 to 65536: 246 is used"},
+      {"4096 bytes", 246, "ReadBlock=4096 bytes is not a number from 246 to 65536: 246 is used"},
+  };
+  for (const Case &c : cases) {
+    std::string ini = "[ZENKO]\n";
+    if (c.value) ini += std::string("ReadBlock=") + c.value + "\n";
+    WriteDoorIni(ini.c_str());
+    ReadDoorConfig();
+    EXPECT_EQ(doorConfig.readBlock, c.block) << ini;
+    RecordingHost host;
+    LogRejectedSettings(host.node());
+    std::vector<std::string> expected;
+    if (c.logged) expected.push_back(c.logged);
+    EXPECT_EQ(host.LogLines(), expected) << ini;
+  }
+}
+
+TEST_F(DoorConfigTest, AGoodReadBlockAfterABadOneLogsNothing) {
+  WriteDoorIni("[ZENKO]\nReadBlock=fast\n");
+  ReadDoorConfig();
+  WriteDoorIni("[ZENKO]\nReadBlock=8192\n");
+  ReadDoorConfig();
+  EXPECT_EQ(doorConfig.readBlock, 8192);
+  RecordingHost host;
+  LogRejectedSettings(host.node());
+  EXPECT_TRUE(host.LogLines().empty());
+}
