@@ -36,10 +36,11 @@
 //   seam=fail-send:N      the Nth send from now on fails with WSAECONNRESET
 //   seam=fail-data-socket the next socket() call fails with WSAEMFILE
 //
-// The first line names the Folder and Listing settings read ("config"). Every
-// WSACancelAsyncRequest is printed as a line of its own ("call"). At the end, after
-// the session dumps, the driver prints the sockets the door made and has not
-// closed ("openSockets").
+// The first line names the Folder, Listing and ReadBlock settings read
+// ("config"). Every WSACancelAsyncRequest is printed as a line of its own
+// ("call"). At the end, after the session dumps, the driver prints the sockets
+// the door made and has not closed ("openSockets"), and the most bytes any recv
+// on a control or a data socket was asked for and got ("receives").
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -160,6 +161,34 @@ int WINAPI FailingSend(SOCKET s, const char *bytes, int length, int flags) {
     return SOCKET_ERROR;
   }
   return realSocketApi.send(s, bytes, length, flags);
+}
+
+// Every recv goes through TrackedRecv, which notes its sizes and then calls the
+// recv seam of the run (the real recv unless a seam step chose another).
+int(WINAPI *recvSeam)(SOCKET, char *, int, int);
+struct ReceiveSizes {
+  int largestAsked = 0, largestGot = 0;
+};
+ReceiveSizes controlReceives, dataReceives;
+
+int WINAPI TrackedRecv(SOCKET s, char *buffer, int length, int flags) {
+  ReceiveSizes *sizes = nullptr;
+  for (const Session &session : sessionTable) {
+    if (session.nodeWindow == 0) continue;
+    if (session.controlSocket == s) sizes = &controlReceives;
+    if (session.dataSocket == s) sizes = &dataReceives;
+  }
+  int received = recvSeam(s, buffer, length, flags);
+  if (sizes) {
+    if (length > sizes->largestAsked) sizes->largestAsked = length;
+    if (received > sizes->largestGot) sizes->largestGot = received;
+  }
+  return received;
+}
+
+std::string ReceiveSizesJson(const ReceiveSizes &sizes) {
+  return "{\"largestAsked\":" + std::to_string(sizes.largestAsked) + ",\"largestGot\":" +
+         std::to_string(sizes.largestGot) + "}";
 }
 
 int WINAPI OneByteRecv(SOCKET s, char *buffer, int length, int flags) {
@@ -294,14 +323,14 @@ bool RunStep(const std::string &step) {
     return true;
   }
   if (name == "seam") {
-    if (value == "recv-one-byte") socketApi.recv = OneByteRecv;
+    if (value == "recv-one-byte") recvSeam = OneByteRecv;
     else if (value == "reset-data") {
       resetArmed = true;
       resetSocket = INVALID_SOCKET;
       resetBlocks = 0;
-      socketApi.recv = ResettingRecv;
+      recvSeam = ResettingRecv;
     }
-    else if (value == "data-would-block") socketApi.recv = WouldBlockRecv;
+    else if (value == "data-would-block") recvSeam = WouldBlockRecv;
     else if (value.rfind("fail-send:", 0) == 0) {
       failSendAt = atoi(value.c_str() + 10);
       socketApi.send = FailingSend;
@@ -348,11 +377,14 @@ int main(int argc, char **argv) {
   LibMain(GetModuleHandleA(nullptr), DLL_PROCESS_ATTACH, nullptr);
   ReadDoorConfig();  // as a visit's start does
   Emit("{\"config\":{\"folder\":" + Json(doorConfig.folder) + ",\"listing\":" +
-       Json(doorConfig.listing) + "}}");
+       Json(doorConfig.listing) + ",\"readBlock\":" + std::to_string(doorConfig.readBlock) +
+       "}}");
   controlStateTrace = TraceState;
   socketApi.WSACancelAsyncRequest = TracingCancel;
   socketApi.socket = TrackedSocket;
   socketApi.closesocket = TrackedClose;
+  recvSeam = realSocketApi.recv;
+  socketApi.recv = TrackedRecv;
   int i = 1;
   for (; i + 1 < argc && argv[i][0] == '-' && argv[i][1] == '-'; i += 2) {
     if (!strcmp(argv[i], "--first")) firstName = argv[i + 1];
@@ -382,5 +414,7 @@ int main(int argc, char **argv) {
   std::string open;
   for (SOCKET s : openSockets) open += (open.empty() ? "" : ",") + std::to_string((int)s);
   Emit("{\"openSockets\":[" + open + "]}");
+  Emit("{\"receives\":{\"control\":" + ReceiveSizesJson(controlReceives) +
+       ",\"data\":" + ReceiveSizesJson(dataReceives) + "}}");
   return status;
 }

@@ -8,6 +8,7 @@
     run.session()           # the session as the driver left it
     run.sent_files()        # each file sent to the terminal, with its bytes then
     run.lost_sockets()      # sockets still open that no session holds
+    run.receives()          # the most bytes a recv was asked for and got, per socket kind
 
 Each run writes ZENKO.INI into the Windows folder of the project's prefix
 (Folder = the transfer folder, Listing = the download log, plus any settings
@@ -163,6 +164,21 @@ class DriverRun:
             if "session" in e:
                 held |= {e["session"]["controlSocket"], e["session"]["dataSocket"]}
         return [s for s in self.open_sockets() if s not in held]
+
+    def config(self):
+        """The settings the driver read from ZENKO.INI (its first line)."""
+        for e in self.events:
+            if "config" in e:
+                return e["config"]
+        raise AssertionError(f"the driver printed no settings:\n{self.output}")
+
+    def receives(self):
+        """{"control": {"largestAsked": n, "largestGot": n}, "data": {...}}: the
+        sizes of the recv calls on the sessions' control and data sockets."""
+        for e in reversed(self.events):
+            if "receives" in e:
+                return e["receives"]
+        raise AssertionError(f"the driver printed no receive sizes:\n{self.output}")
 
     def calls(self, name):
         return [e for e in self.events if e.get("call") == name]

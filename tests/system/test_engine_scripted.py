@@ -473,10 +473,14 @@ def test_download_blocks_completes(engine):
                                         {today()})
 
 
-def test_cancel_during_download(engine):
+# A cancel acts at the next event of the data connection, however much one
+# event reads.
+@pytest.mark.parametrize("block", [None, "65536"])
+def test_cancel_during_download(engine, block):
+    settings = {"ReadBlock": block} if block else None
     run, server, _ = play(engine, "download-blocks", "connect", "wait=10", "get=blocks.bin",
                           "wait=33", "sleep=400", "poll", "cancel", "poll", "wait=34,-1",
-                          "sleep=300")
+                          "sleep=300", settings=settings)
     transfer = run.after("get=blocks.bin")
     # The first block had arrived; the cancel waits for the next data event.
     assert transfer.payloads("1200207")[:2] == ["0", "1000"]

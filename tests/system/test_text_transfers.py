@@ -131,10 +131,11 @@ def trickling_download(name, first_block, drips):
     return steps + [CloseData(), Send(b"226 Transfer complete.\r\n")]
 
 
-def test_ctrl_c_cancels_a_download(text_door):
+@pytest.mark.parametrize("settings", [{}, {"ReadBlock": "65536"}], ids=["default", "65536"])
+def test_ctrl_c_cancels_a_download(text_door, settings):
     server = ScriptedFtpServer(trickling_download("slow.bin", b"a" * 1000, drips=100)).start()
     try:
-        door = text_door()
+        door = text_door(**settings)
         visit = door.visit()
         screen = visit.enter_server(f"127.0.0.1:{server.port}")
         assert "slow.bin" in screen.listing

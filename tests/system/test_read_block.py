@@ -1,0 +1,95 @@
+"""ReadBlock: the most bytes the data connection reads per socket event. Real
+servers at the smallest, a middle and the largest block; a value the door
+cannot use gives the default and one line in the host log at the visit's
+start. The recv sizes come from the engine driver, which notes the largest
+size each recv on a control or a data socket was asked for and got."""
+
+import datetime
+
+import pytest
+
+from engine_driver import CALLER_NAME, engine  # noqa: F401  (fixture)
+from ftp_servers import ftp_tree, ftp_tree_files, start_ftp_server  # noqa: F401 (fixtures)
+from make_sample import BINARY_PATH
+from host_harness import windows_path
+from text_visit import text_door  # noqa: F401  (fixture)
+
+CONTROL_BLOCK = 246
+
+
+def dates_today():
+    today = datetime.date.today()
+    return {day.strftime("%m-%d-%y") for day in (today, today + datetime.timedelta(days=1))}
+
+
+@pytest.mark.parametrize("kind", ["vsftpd", "pyftpdlib"])
+@pytest.mark.parametrize("block", [246, 4096, 65536])
+def test_downloads_byte_exact_at_every_block(engine, start_ftp_server, ftp_tree_files, kind,
+                                             block):
+    server = start_ftp_server(kind)
+    small = "extra/all-bytes.bin"
+    run = engine.run(f"connect={server.host}:{server.port}", "wait=10,-1", "limit=120000",
+                     f"get={BINARY_PATH}", "wait=34,-1", f"get={small}", "wait=34,-1",
+                     settings={"ReadBlock": str(block)}, timeout=300)
+    assert -1 not in run.states(), run.output
+    assert run.config()["readBlock"] == block
+    files = engine.files()
+    assert files["demo-dat.bin"] == ftp_tree_files[BINARY_PATH]
+    assert files["all-byte.bin"] == ftp_tree_files[small]
+    assert run.log()[1:] == [f"transferred: {BINARY_PATH}", f"transferred: {small}"]
+
+    lines = engine.log_lines()
+    assert len(lines) == 6, lines
+    for (local, remote), at in ((("demo-dat.bin", BINARY_PATH), 0), (("all-byte.bin", small), 3)):
+        size = len(ftp_tree_files[remote])
+        assert lines[at] in {f"{local:<12}{size:>9}{day:>10}  {remote}\r\n"
+                             for day in dates_today()}
+        assert lines[at + 1:at + 3] == [" " * 33 + "127.0.0.1/\r\n",
+                                        " " * 33 + CALLER_NAME + "\r\n"]
+
+    receives = run.receives()
+    # The data connection reads ReadBlock bytes per event, and on loopback a
+    # file of several MiB fills a large block at least once; the control
+    # connection keeps its own block.
+    assert receives["data"]["largestAsked"] == block
+    assert receives["data"]["largestGot"] <= block
+    if block > CONTROL_BLOCK:
+        assert receives["data"]["largestGot"] > CONTROL_BLOCK
+    assert receives["control"]["largestAsked"] == CONTROL_BLOCK
+
+
+@pytest.mark.parametrize("value", ["0", "-5", "999999", "fast"])
+def test_unusable_read_block_reads_the_default(engine, start_ftp_server, ftp_tree_files, value):
+    server = start_ftp_server("vsftpd")
+    run = engine.run(f"connect={server.host}:{server.port}", "wait=10,-1", "limit=120000",
+                     f"get={BINARY_PATH}", "wait=34,-1", settings={"ReadBlock": value},
+                     timeout=300)
+    assert run.config()["readBlock"] == 246
+    assert engine.files()["demo-dat.bin"] == ftp_tree_files[BINARY_PATH]
+    assert run.receives()["data"]["largestAsked"] == 246
+
+
+def test_unusable_read_block_is_logged_once_at_the_visit_start(text_door, zenko_ini):
+    # One host, one visit per value; each visit reads ZENKO.INI afresh.
+    door = text_door()
+    values = ["0", "-5", "999999", "fast", "65536"]
+    for node_visit, value in enumerate(values, start=1):
+        zenko_ini({"Folder": windows_path(door.transfer), "ReadBlock": value})
+        visit = door.visit(f"Caller Number{node_visit}")
+        visit.leave()
+        door.host.wait_for_log("* ZENKO - stop", count=node_visit)
+    visits = []
+    for text in door.host.log_texts():
+        if text == "* ZENKO - start":
+            visits.append([])
+        elif visits and text != "* ZENKO - stop":
+            visits[-1].append(text)
+    assert len(visits) == len(values)
+    for value, lines in zip(values, visits):
+        rejected = [line for line in lines if line.startswith("ReadBlock")]
+        if value == "65536":
+            assert rejected == []
+        else:
+            # Right after the start line, before the visit's own lines.
+            assert lines[0] == f"ReadBlock={value} is not a number from 246 to 65536: 246 is used"
+            assert rejected == lines[:1]
