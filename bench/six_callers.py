@@ -1,0 +1,111 @@
+#!/usr/bin/python3
+"""Six callers downloading at once while a seventh asks for the help screen.
+
+One host with the real door and seven nodes, one vsftpd serving one file.
+First one caller downloads it alone (the other five wait at the browse menu);
+then the six callers start the same download
+one after the other, and while they run a seventh caller, at the door's server
+menu, presses the Help key every second: the response time is from the key to
+the last byte of the help text, and the send offer that follows is declined.
+Each download is checked byte for byte. Run once per ReadBlock given.
+
+    /usr/bin/python3 bench/six_callers.py [--size-mib 4] [--blocks 246,65536]
+
+Not a test: it prints a table, the ratios and whether each target holds.
+"""
+
+import argparse
+import statistics
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import bench_door  # noqa: E402
+from bench_door import MIB, DoorHost, mib_per_second, served_file  # noqa: E402
+from text_visit import HELP, SEND_OFFER  # noqa: E402
+
+DOWNLOADERS = 6
+HELP_EVERY = 1.0
+
+
+def ask_for_help(visit):
+    """Help key at the server menu; seconds until the help text is all there."""
+    pressed = time.monotonic()
+    visit.caller.send("H")
+    visit.expect(HELP, timeout=30)
+    seconds = time.monotonic() - pressed
+    visit.expect_exactly(SEND_OFFER)
+    visit.caller.send("N")
+    visit.expect("No\r\n")
+    visit.server_menu(timeout=30)
+    return seconds
+
+
+def run_block(folder, served, block):
+    settings = {"ReadBlock": str(block)} if block != 246 else {}
+    with DoorHost(folder, nodes=DOWNLOADERS + 1, **settings) as door:
+        callers = [door.caller(f"Bench Caller{n}", served) for n in range(1, DOWNLOADERS + 1)]
+        alone = callers[0].download()
+        helper = door.caller("Help Caller")
+        for caller in callers:
+            caller.start_download()
+        responses = []
+        next_help = time.monotonic()
+        deadline = time.monotonic() + bench_door.TRANSFER_TIMEOUT
+        # The seventh caller asks while at least one download runs.
+        while not all(caller.ended for caller in callers):
+            for caller in callers:
+                caller.poll(0.002)
+            if time.monotonic() >= next_help and not all(c.ended for c in callers):
+                responses.append(ask_for_help(helper.visit))
+                next_help += HELP_EVERY
+            if time.monotonic() > deadline:
+                raise AssertionError("the downloads did not end")
+        first_start = min(caller.started for caller in callers)
+        last_end = max(caller.ended for caller in callers)
+        each = [caller.finish_download() for caller in callers]
+    size = served.size
+    return {
+        "alone": mib_per_second(size, alone),
+        "aggregate": mib_per_second(DOWNLOADERS * size, last_end - first_start),
+        "each": [mib_per_second(size, s) for s in each],
+        "responses": responses,
+    }
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--size-mib", type=float, default=4.0)
+    parser.add_argument("--blocks", default="246,65536",
+                        help="the ReadBlock values to run, comma-separated")
+    options = parser.parse_args()
+    bench_door.check_ready()
+    blocks = [int(b) for b in options.blocks.split(",")]
+    folder = Path(tempfile.mkdtemp(prefix="zenko-bench-"))
+    results = {}
+    with served_file(int(options.size_mib * MIB)) as served:
+        for block in blocks:
+            results[block] = run_block(folder / f"block-{block}", served, block)
+
+    print(f"{DOWNLOADERS} downloads of {options.size_mib:g} MiB at once from vsftpd on 127.0.0.1, "
+          f"a seventh caller asking for help every {HELP_EVERY:g} s")
+    print(f"{'ReadBlock':>9} {'alone MiB/s':>11} {'together':>9} {'each min':>9} "
+          f"{'each max':>9} {'help n':>6} {'median ms':>9} {'worst ms':>9}")
+    for block, r in results.items():
+        responses = r["responses"] or [float("nan")]
+        print(f"{block:>9} {r['alone']:>11.2f} {r['aggregate']:>9.2f} {min(r['each']):>9.2f} "
+              f"{max(r['each']):>9.2f} {len(r['responses']):>6} "
+              f"{1000 * statistics.median(responses):>9.1f} {1000 * max(responses):>9.1f}")
+    print()
+    for block, r in results.items():
+        together = r["aggregate"] / r["alone"]
+        worst = 1000 * max(r["responses"]) if r["responses"] else float("nan")
+        print(f"ReadBlock {block}: together / alone = {together:.3f} (>= 1: "
+              f"{'holds' if together >= 1 else 'MISSED'}); worst help response "
+              f"{worst:.1f} ms (< 50: {'holds' if worst < 50 else 'MISSED'})")
+
+
+if __name__ == "__main__":
+    main()
