@@ -9,12 +9,16 @@ menu, presses the Help key every second: the response time is from the key to
 the last byte of the help text, and the send offer that follows is declined.
 Each download is checked byte for byte. Run once per ReadBlock given.
 
-    /usr/bin/python3 bench/six_callers.py [--size-mib 4] [--blocks 246,65536]
+    /usr/bin/python3 bench/six_callers.py [--blocks 246,65536] [--size-mib N]
+
+The file is 4 MiB at ReadBlock 246 and 128 MiB at larger blocks (so that the
+downloads last long enough for a few help requests), or N MiB for all.
 
 Not a test: it prints a table, the ratios and whether each target holds.
 """
 
 import argparse
+import select
 import statistics
 import sys
 import tempfile
@@ -56,8 +60,12 @@ def run_block(folder, served, block):
         deadline = time.monotonic() + bench_door.TRANSFER_TIMEOUT
         # The seventh caller asks while at least one download runs.
         while not all(caller.ended for caller in callers):
-            for caller in callers:
-                caller.poll(0.002)
+            # Every caller reads as soon as its output comes, as telnet clients do.
+            running = [c for c in callers if not c.ended]
+            ready, _, _ = select.select([c.visit.caller.sock for c in running], [], [], 0.01)
+            for caller in running:
+                if caller.visit.caller.sock in ready:
+                    caller.poll(0.001)
             if time.monotonic() >= next_help and not all(c.ended for c in callers):
                 responses.append(ask_for_help(helper.visit))
                 next_help += HELP_EVERY
@@ -77,7 +85,7 @@ def run_block(folder, served, block):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--size-mib", type=float, default=4.0)
+    parser.add_argument("--size-mib", type=float, default=None)
     parser.add_argument("--blocks", default="246,65536",
                         help="the ReadBlock values to run, comma-separated")
     options = parser.parse_args()
@@ -85,17 +93,19 @@ def main():
     blocks = [int(b) for b in options.blocks.split(",")]
     folder = Path(tempfile.mkdtemp(prefix="zenko-bench-"))
     results = {}
-    with served_file(int(options.size_mib * MIB)) as served:
-        for block in blocks:
+    sizes = {}
+    for block in blocks:
+        sizes[block] = options.size_mib or (4.0 if block == 246 else 128.0)
+        with served_file(int(sizes[block] * MIB)) as served:
             results[block] = run_block(folder / f"block-{block}", served, block)
 
-    print(f"{DOWNLOADERS} downloads of {options.size_mib:g} MiB at once from vsftpd on 127.0.0.1, "
-          f"a seventh caller asking for help every {HELP_EVERY:g} s")
-    print(f"{'ReadBlock':>9} {'alone MiB/s':>11} {'together':>9} {'each min':>9} "
+    print(f"{DOWNLOADERS} downloads at once from vsftpd on 127.0.0.1, a seventh caller asking "
+          f"for help every {HELP_EVERY:g} s")
+    print(f"{'ReadBlock':>9} {'MiB':>5} {'alone MiB/s':>11} {'together':>9} {'each min':>9} "
           f"{'each max':>9} {'help n':>6} {'median ms':>9} {'worst ms':>9}")
     for block, r in results.items():
         responses = r["responses"] or [float("nan")]
-        print(f"{block:>9} {r['alone']:>11.2f} {r['aggregate']:>9.2f} {min(r['each']):>9.2f} "
+        print(f"{block:>9} {sizes[block]:>5g} {r['alone']:>11.2f} {r['aggregate']:>9.2f} {min(r['each']):>9.2f} "
               f"{max(r['each']):>9.2f} {len(r['responses']):>6} "
               f"{1000 * statistics.median(responses):>9.1f} {1000 * max(responses):>9.1f}")
     print()
