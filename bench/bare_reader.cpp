@@ -14,8 +14,8 @@
 #include <string.h>
 #include <winsock.h>
 
-#include "shell/fixed_text.h"
-#include "shell/read_decimal.h"
+#include "common/fixed_text.h"
+#include "common/read_decimal.h"
 
 namespace {
 
