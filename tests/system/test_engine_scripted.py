@@ -673,3 +673,17 @@ def test_local_files_that_cannot_be_made(engine):
     assert before.payloads("1200205") == [] and before.payloads("1200207") == []
     assert before.states()[-1] == 34 and 10 in before.states()
     assert engine.files() == {}
+
+
+def test_a_dropped_link_during_a_download_leaves_nothing_open(engine):
+    # What the host does when a graphical terminal's link drops: the caller's
+    # close (frame 1200201), then POWERBBS_END.
+    run, server, _ = play(engine, "download-blocks", "connect", "wait=10", "get=blocks.bin",
+                          "wait=33", "frame=1200201; ", "end=1", "sleep=200")
+    after = run.after("frame=1200201; ")
+    assert after.frames() == [("1200207", " "), ("1200202", "QUIT\r\n"), ("1200203", " ")]
+    assert [text for code, text in after.commands() if code == 10082] == ["0"]
+    assert "blocks.bin" not in engine.files()
+    assert not [line for line in run.log() if line.startswith("transferred")]
+    assert run.open_sockets() == []
+    assert server.commands[-1] == "QUIT"

@@ -119,3 +119,21 @@ def test_a_link_that_drops_during_a_download(gui_door):
             terminal.close()
     finally:
         server.stop()
+
+
+def test_the_trace_setting_logs_every_change_of_state_by_name(gui_door, start_ftp_server):
+    server = start_ftp_server("vsftpd")
+    door = gui_door(Trace="1")
+    session = door.session()
+    session.connect(f"127.0.0.1:{server.port}")
+    session.close()
+    changes = [t for t in door.host.log_texts(node=1) if t.startswith("[")]
+    assert changes[:3] == ["[CS_IDLE] -> [CS_GREETING]", "[CS_GREETING] -> [CS_USER_SENT]",
+                           "[CS_USER_SENT] -> [CS_PASS_SENT]"]
+    assert "[CS_LIST_RECEIVING] -> [CS_LIST_DONE]" in changes
+    assert changes[-1] == "[CS_LIST_DONE] -> [CS_IDLE]"  # the close
+    # Without the setting the log has none.
+    plain = gui_door()
+    other = plain.session("Other Caller")
+    other.close(connected=False)
+    assert not [t for t in plain.host.log_texts() if t.startswith("[CS_")]
