@@ -1,0 +1,56 @@
+"""The programs share common/ and nothing else: the door, the host, the client
+library and the terminal include only their own files, the shared folder and
+system headers. The build gives each program its own folder as an include path,
+but the source root is on the path for "common/...", so this check is what keeps
+"door/..." out of the host."""
+
+import re
+from pathlib import Path
+
+REPO = Path(__file__).resolve().parents[2]
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+# The folders each program's own includes start with.
+OWN = {
+    "door": ("shell/", "ftp/", "text/", "gui/", "core/"),
+    "host": (),
+    "client": (),
+    "terminal": (),
+}
+
+
+def includes(folder):
+    for path in sorted((REPO / folder).rglob("*")):
+        if path.suffix in (".h", ".cpp", ".rc"):
+            for name in INCLUDE.findall(path.read_text(errors="replace")):
+                yield path.relative_to(REPO), name
+
+
+def test_programs_include_only_their_own_files_and_common():
+    wrong = []
+    for program, own in OWN.items():
+        if not (REPO / program).exists():
+            continue
+        for path, name in includes(program):
+            if name.startswith("common/"):
+                continue
+            if "/" not in name and (REPO / path.parent / name).exists():
+                continue  # a file beside the one that includes it
+            if own and name.startswith(own):
+                continue
+            wrong.append(f"{path}: #include \"{name}\"")
+    assert wrong == []
+
+
+def test_the_shared_portable_part_includes_no_windows_header():
+    for path in sorted((REPO / "common").glob("*")):
+        if path.suffix in (".h", ".cpp") and path.name != "export_types.h":
+            text = path.read_text()
+            assert "<windows.h>" not in text and "<winsock" not in text, path
+
+
+def test_the_door_core_includes_no_windows_header():
+    for path in sorted((REPO / "door" / "core").glob("*")):
+        text = path.read_text()
+        assert "<windows.h>" not in text and "<winsock" not in text, path
+        assert not [n for n in INCLUDE.findall(text)
+                    if not n.startswith(("core/", "common/"))], path
