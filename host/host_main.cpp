@@ -14,6 +14,7 @@
 #include "node_table.h"
 #include "shell/fixed_text.h"
 #include "telnet.h"
+#include "zmodem_send.h"
 
 namespace {
 
@@ -92,6 +93,7 @@ int main(int argc, char **argv) {
   HostLog(0, error);
   FormatText(error, sizeof error, "listening on %u.%u.%u.%u:%u", a[0], a[1], a[2], a[3], options.port);
   HostLog(0, error);
+  CheckZmodemSender(options);
 
   int status = RunHostLoop();
   HostLog(0, "host stopped");

@@ -36,6 +36,8 @@ struct NodeWait {
   HANDLE process;            // WAIT_PROCESS
 };
 
+struct ZmodemRelay;
+
 struct Node {
   bool inUse;
   int number;  // 1 to --nodes
@@ -48,6 +50,7 @@ struct Node {
   bool finished;  // the visit has ended; the fiber waits to be deleted
   void *fiber;
   NodeWait wait;
+  ZmodemRelay *relay;  // a ZMODEM send runs: the caller's bytes go to sz
   TelnetInput telnetIn;
   TelnetOutput telnetOut;
   unsigned char input[INPUT_QUEUE_SIZE];
