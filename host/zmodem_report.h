@@ -17,10 +17,12 @@ extern const char *const ZMODEM_OUTCOME_NAMES[];
 extern const char ZMODEM_EXIT_LINE[];
 
 // The command line that runs sz (szPath) on file (both Unix paths) under
-// /bin/sh, which adds ZMODEM_EXIT_LINE and the status to sz's own messages on
-// the standard error. False when it does not fit, or a path holds a character
-// that cannot be quoted for the command line (a quote or a backslash).
-bool FormatSzCommand(char *command, size_t width, const char *szPath, const char *file);
+// /bin/sh, which adds ZMODEM_EXIT_LINE and the status to sz's own messages, all
+// on the standard output. sz connects to the host on 127.0.0.1:port and speaks
+// ZMODEM there. False when it does not fit, or a path holds a character that
+// cannot be quoted for the command line (a quote or a backslash).
+bool FormatSzCommand(char *command, size_t width, const char *szPath, const char *file,
+                     unsigned port);
 
 // ZMODEM's abort: five CAN bytes in a row from the receiver.
 struct ZmodemCancelWatch {

@@ -29,9 +29,10 @@ enum ZmodemLimits {
 }  // namespace
 
 struct ZmodemRelay {
-  SOCKET sz;      // our end of sz's standard input and output
-  SOCKET szErrors;  // our end of its standard error
-  bool szEnded, szErrorsEnded;
+  SOCKET listener;  // where sz connects, until it has
+  SOCKET sz;        // sz's connection: the ZMODEM stream
+  SOCKET szSaid;    // what sz and its shell say: our end of their standard output
+  bool szEnded, szSaidEnded;
   unsigned char toSz[TO_SZ_SIZE];
   size_t toSzLength;
   bool overflow;
@@ -39,7 +40,7 @@ struct ZmodemRelay {
   size_t heldLength;
   bool heldLost;
   ZmodemCancelWatch cancel;
-  ZmodemReport report;  // the end of what sz said on its standard error
+  ZmodemReport report;  // the end of what they said
   DWORD lastProgress;
 };
 
@@ -76,23 +77,30 @@ bool UnixFileExists(const char *unixPath) {
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// A connected pair of loopback sockets. Wine hands a socket to a Unix program
-// as a real file descriptor, which it does not do for pipes.
-bool MakeSocketPair(SOCKET &ours, SOCKET &theirs) {
-  ours = theirs = INVALID_SOCKET;
+SOCKET Listen(sockaddr_in &address) {
   SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  if (listener == INVALID_SOCKET) return false;
-  sockaddr_in address;
+  if (listener == INVALID_SOCKET) return INVALID_SOCKET;
   memset(&address, 0, sizeof address);
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   int length = sizeof address;
   if (bind(listener, (sockaddr *)&address, sizeof address) == 0 && listen(listener, 1) == 0 &&
-      getsockname(listener, (sockaddr *)&address, &length) == 0) {
-    ours = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    if (ours != INVALID_SOCKET && connect(ours, (sockaddr *)&address, sizeof address) == 0)
-      theirs = accept(listener, NULL, NULL);
-  }
+      getsockname(listener, (sockaddr *)&address, &length) == 0)
+    return listener;
+  closesocket(listener);
+  return INVALID_SOCKET;
+}
+
+// A connected pair of loopback sockets. Wine hands a socket to a Unix program
+// as a real file descriptor, which it does not do for pipes.
+bool MakeSocketPair(SOCKET &ours, SOCKET &theirs) {
+  ours = theirs = INVALID_SOCKET;
+  sockaddr_in address;
+  SOCKET listener = Listen(address);
+  if (listener == INVALID_SOCKET) return false;
+  ours = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  if (ours != INVALID_SOCKET && connect(ours, (sockaddr *)&address, sizeof address) == 0)
+    theirs = accept(listener, NULL, NULL);
   closesocket(listener);
   if (theirs != INVALID_SOCKET) {
     SetHandleInformation((HANDLE)ours, HANDLE_FLAG_INHERIT, 0);
@@ -111,48 +119,62 @@ void CloseRelaySocket(Node &node, SOCKET &socket) {
   socket = INVALID_SOCKET;
 }
 
-// Starts sz with one socket as its standard input and output and another as
-// its standard error. Wine gives no process handle for a Unix program: sz's end
-// shows as the close of its sockets, and closing ours ends it (sz exits on the
-// broken connection).
-bool StartSz(Node &node, const char *command, ZmodemRelay &relay, DWORD *error) {
-  SOCKET szEnd, reportEnd;
+// Starts sz, which connects to a listener of the host's on 127.0.0.1 for the
+// ZMODEM stream (lrzsz's --tcp-client): Wine gives a Unix program its sockets
+// non-blocking, which sz cannot read as its standard input, while the socket
+// sz opens itself is its own. What sz and its shell say goes to the standard
+// output (Wine passes a Unix program its standard input and output, not its
+// standard error), a socket pair whose other end the host reads. Wine gives no
+// process handle for a Unix program: sz's end shows as the close of its
+// sockets, and closing ours ends it (sz exits on the broken connection).
+bool StartSz(Node &node, const HostOptions &options, const char *unixPath, ZmodemRelay &relay,
+             DWORD *error) {
+  SOCKET saidEnd;
+  sockaddr_in address;
   *error = 0;
-  if (!MakeSocketPair(relay.sz, szEnd)) {
+  relay.listener = Listen(address);
+  if (relay.listener == INVALID_SOCKET || !MakeSocketPair(relay.szSaid, saidEnd)) {
     *error = (DWORD)WSAGetLastError();
+    CloseRelaySocket(node, relay.listener);
     return false;
   }
-  if (!MakeSocketPair(relay.szErrors, reportEnd)) {
-    *error = (DWORD)WSAGetLastError();
-    closesocket(szEnd);
-    CloseRelaySocket(node, relay.sz);
-    return false;
-  }
-  char commandLine[HOST_PATH_WIDTH * 3];  // CreateProcess may write into its command line
-  CopyText(commandLine, command);
+  SetHandleInformation((HANDLE)relay.listener, HANDLE_FLAG_INHERIT, 0);
+  char command[HOST_PATH_WIDTH * 3];  // CreateProcess may write into its command line
+  bool started = FormatSzCommand(command, sizeof command, options.sz, unixPath,
+                                 ntohs(address.sin_port));
+  if (!started) *error = ERROR_FILENAME_EXCED_RANGE;
   STARTUPINFOA startup;
   memset(&startup, 0, sizeof startup);
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = (HANDLE)szEnd;
-  startup.hStdOutput = (HANDLE)szEnd;
-  startup.hStdError = (HANDLE)reportEnd;
+  startup.hStdInput = startup.hStdOutput = startup.hStdError = (HANDLE)saidEnd;
   PROCESS_INFORMATION process;
-  bool started = CreateProcessA(NULL, commandLine, NULL, NULL, TRUE, 0, NULL, NULL, &startup,
-                                &process) != 0;
-  if (!started) *error = GetLastError();
-  closesocket(szEnd);
-  closesocket(reportEnd);
+  if (started) {
+    started = CreateProcessA(NULL, command, NULL, NULL, TRUE, 0, NULL, NULL, &startup, &process) != 0;
+    if (!started) *error = GetLastError();
+  }
+  closesocket(saidEnd);
   if (!started) {
-    CloseRelaySocket(node, relay.sz);
-    CloseRelaySocket(node, relay.szErrors);
+    CloseRelaySocket(node, relay.listener);
+    CloseRelaySocket(node, relay.szSaid);
     return false;
   }
   if (process.hProcess) CloseHandle(process.hProcess);
   if (process.hThread) CloseHandle(process.hThread);
-  WSAAsyncSelect(relay.sz, node.window, WM_ZMODEM_EVENT, FD_READ | FD_WRITE | FD_CLOSE);
-  WSAAsyncSelect(relay.szErrors, node.window, WM_ZMODEM_EVENT, FD_READ | FD_CLOSE);
+  WSAAsyncSelect(relay.listener, node.window, WM_ZMODEM_EVENT, FD_ACCEPT);
+  WSAAsyncSelect(relay.szSaid, node.window, WM_ZMODEM_EVENT, FD_READ | FD_CLOSE);
   return true;
+}
+
+// The first connection to the listener is sz's; the listener closes then.
+void AcceptSz(Node &node, ZmodemRelay &relay) {
+  if (relay.listener == INVALID_SOCKET) return;
+  SOCKET accepted = accept(relay.listener, NULL, NULL);
+  if (accepted == INVALID_SOCKET) return;
+  CloseRelaySocket(node, relay.listener);
+  relay.sz = accepted;
+  WSAAsyncSelect(relay.sz, node.window, WM_ZMODEM_EVENT, FD_READ | FD_WRITE | FD_CLOSE);
+  relay.lastProgress = GetTickCount();
 }
 
 // Asks for binary mode both ways and waits for the caller's answers.
@@ -188,7 +210,8 @@ void LeaveBinaryMode(Node &node) {
 void PumpFromSz(Node &node, ZmodemRelay &relay) {
   unsigned char bytes[FROM_SZ_CHUNK];
   unsigned char encoded[2 * FROM_SZ_CHUNK];
-  while (!relay.szEnded && !node.gone && OutputLength(node) < OUTPUT_LOW_WATER) {
+  while (relay.sz != INVALID_SOCKET && !relay.szEnded && !node.gone &&
+         OutputLength(node) < OUTPUT_LOW_WATER) {
     int got = recv(relay.sz, (char *)bytes, sizeof bytes, 0);
     if (got == SOCKET_ERROR) {
       if (WSAGetLastError() != WSAEWOULDBLOCK) relay.szEnded = true;
@@ -207,11 +230,11 @@ void PumpFromSz(Node &node, ZmodemRelay &relay) {
 
 void PumpReport(ZmodemRelay &relay) {
   char bytes[512];
-  while (!relay.szErrorsEnded) {
-    int got = recv(relay.szErrors, bytes, sizeof bytes, 0);
+  while (!relay.szSaidEnded) {
+    int got = recv(relay.szSaid, bytes, sizeof bytes, 0);
     if (got == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK) return;
     if (got <= 0) {
-      relay.szErrorsEnded = true;
+      relay.szSaidEnded = true;
       return;
     }
     AddToReport(relay.report, bytes, (size_t)got);
@@ -220,6 +243,7 @@ void PumpReport(ZmodemRelay &relay) {
 
 void PushToSz(ZmodemRelay &relay) {
   if (relay.szEnded) relay.toSzLength = 0;  // nobody reads them any more
+  if (relay.sz == INVALID_SOCKET) return;      // kept until sz has connected
   while (relay.toSzLength > 0) {
     int sent = send(relay.sz, (const char *)relay.toSz, (int)relay.toSzLength, 0);
     if (sent == SOCKET_ERROR) return;  // WSAEWOULDBLOCK, or sz gone: its close ends the send
@@ -235,12 +259,15 @@ enum RelayEnd { RELAY_SZ_ENDED, RELAY_CALLER_GONE, RELAY_STALLED, RELAY_OVERFLOW
 // sz or of the caller, or any other node's.
 RelayEnd RunRelay(Node &node, ZmodemRelay &relay) {
   for (;;) {
+    AcceptSz(node, relay);
     PumpFromSz(node, relay);
     PumpReport(relay);
     PushToSz(relay);
     if (node.gone) return RELAY_CALLER_GONE;
     if (relay.overflow) return RELAY_OVERFLOW;
-    if (relay.szEnded && relay.szErrorsEnded) return RELAY_SZ_ENDED;
+    // sz has ended once its shell's output closes; it may never have connected.
+    bool connectionOver = relay.szEnded || relay.sz == INVALID_SOCKET;
+    if (connectionOver && relay.szSaidEnded) return RELAY_SZ_ENDED;
     DWORD idle = GetTickCount() - relay.lastProgress;
     if (idle >= STALL_LIMIT_MS) return RELAY_STALLED;
     WaitForMessage(node, STALL_LIMIT_MS - idle);
@@ -310,9 +337,9 @@ void SendFileByZmodem(Node &node, const HostOptions &options, const char *path, 
     return;
   }
   char unixPath[HOST_PATH_WIDTH * 2];
-  char command[HOST_PATH_WIDTH * 3];
+  char probe[HOST_PATH_WIDTH * 3];
   if (!UnixPathOf(path, unixPath, sizeof unixPath) ||
-      !FormatSzCommand(command, sizeof command, options.sz, unixPath)) {
+      !FormatSzCommand(probe, sizeof probe, options.sz, unixPath, 65535)) {
     FormatText(line, sizeof line, "SendFile %s failed: no Unix path that sz can be given", path);
     Log(node, line);
     Tell(node, "\r%s could not be sent.\r", name);
@@ -333,17 +360,18 @@ void SendFileByZmodem(Node &node, const HostOptions &options, const char *path, 
   static ZmodemRelay relays[HOST_MAX_NODES];  // too big for the visit's stack
   ZmodemRelay &relay = relays[node.number - 1];
   memset(&relay, 0, sizeof relay);
-  relay.sz = relay.szErrors = INVALID_SOCKET;
+  relay.listener = relay.sz = relay.szSaid = INVALID_SOCKET;
   DWORD error;
   char detail[96] = "";
   ZmodemOutcome outcome = ZMODEM_FAILED;
-  bool started = StartSz(node, command, relay, &error);
+  bool started = StartSz(node, options, unixPath, relay, &error);
   if (started) {
     node.relay = &relay;
     outcome = Transfer(node, relay, detail, sizeof detail);
     node.relay = NULL;
+    CloseRelaySocket(node, relay.listener);
     CloseRelaySocket(node, relay.sz);
-    CloseRelaySocket(node, relay.szErrors);
+    CloseRelaySocket(node, relay.szSaid);
   } else {
     FormatText(detail, sizeof detail, ": sz could not be started (error %lu)", error);
   }

@@ -70,13 +70,14 @@ TEST(ZmodemReport, FiveCansInARowAreTheAbort) {
 
 TEST(ZmodemReport, CommandLineQuotesThePaths) {
   char command[512];
-  ASSERT_TRUE(FormatSzCommand(command, sizeof command, "/usr/bin/sz", "/srv/my files/a b.txt"));
+  ASSERT_TRUE(
+      FormatSzCommand(command, sizeof command, "/usr/bin/sz", "/srv/my files/a b.txt", 40001));
   EXPECT_STREQ(command,
-               "/bin/sh -c \"\\\"$0\\\" -q -- \\\"$1\\\"; echo zmodem-exit $? >&2\" "
-               "\"/usr/bin/sz\" \"/srv/my files/a b.txt\"");
-  EXPECT_FALSE(FormatSzCommand(command, sizeof command, "/usr/bin/sz", "/srv/a\"b"));
-  EXPECT_FALSE(FormatSzCommand(command, sizeof command, "/usr/bin/sz", "/srv/a\\b"));
-  EXPECT_FALSE(FormatSzCommand(command, 40, "/usr/bin/sz", "/srv/a"));
+               "/bin/sh -c \"\\\"$0\\\" -q --tcp-client 127.0.0.1:40001 -- \\\"$1\\\" 2>&1; "
+               "echo zmodem-exit $?\" \"/usr/bin/sz\" \"/srv/my files/a b.txt\"");
+  EXPECT_FALSE(FormatSzCommand(command, sizeof command, "/usr/bin/sz", "/srv/a\"b", 1));
+  EXPECT_FALSE(FormatSzCommand(command, sizeof command, "/usr/bin/sz", "/srv/a\\b", 1));
+  EXPECT_FALSE(FormatSzCommand(command, 40, "/usr/bin/sz", "/srv/a", 1));
 }
 
 }  // namespace
