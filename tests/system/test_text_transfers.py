@@ -71,7 +71,7 @@ def expected_record(local_name, size, remote_name, server, directory, caller):
 def test_download_with_the_send_offer_taken_and_declined(text_door, start_ftp_server,
                                                          ftp_tree_files, kind):
     server = start_ftp_server(kind)
-    door = text_door()
+    door = text_door(args=["--send", "outbox"])  # the copy a person on this machine gets
     visit = door.visit("Jane Doe")
     visit.enter_server(f"127.0.0.1:{server.port}")
     visit.change_dir("pub/software")
