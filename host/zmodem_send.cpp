@@ -322,6 +322,12 @@ void Log(Node &node, const char *text) { HostLog(node.number, text); }
 
 void SendFileByZmodem(Node &node, const HostOptions &options, const char *path, const char *name) {
   char line[HOST_LOG_LINE_WIDTH];
+  if (!OnVisitOf(node)) {  // the relay waits on the visit's fiber; elsewhere it cannot
+    FormatText(line, sizeof line, "SendFile %s outside the node's visit: not sent", path);
+    Log(node, line);
+    Tell(node, "\r%s could not be sent.\r", name);
+    return;
+  }
   if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) {
     FormatText(line, sizeof line, "SendFile %s failed (error %lu)", path, GetLastError());
     Log(node, line);
@@ -337,6 +343,8 @@ void SendFileByZmodem(Node &node, const HostOptions &options, const char *path, 
     return;
   }
   char unixPath[HOST_PATH_WIDTH * 2];
+  // StartSz makes the command again with its listener's port; this tells, before
+  // the caller is asked for binary mode, whether sz can be given the path at all.
   char probe[HOST_PATH_WIDTH * 3];
   if (!UnixPathOf(path, unixPath, sizeof unixPath) ||
       !FormatSzCommand(probe, sizeof probe, options.sz, unixPath, 65535)) {
