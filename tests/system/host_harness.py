@@ -278,6 +278,7 @@ class Caller:
         self.closed = False          # the host closed the connection
         self._pending = b""          # a telnet command cut between two reads
         self._zmodem = None          # while receiving by ZMODEM: the bytes for rz
+        self._zmodem_over = False    # the host has left binary mode: the rest is text
 
     # Receiving
 
@@ -294,7 +295,8 @@ class Caller:
         self.sock.sendall(bytes([IAC, reply, option]))
 
     def _put(self, byte):
-        (self.data if self._zmodem is None else self._zmodem).append(byte)
+        receiving = self._zmodem is not None and not self._zmodem_over
+        (self._zmodem if receiving else self.data).append(byte)
 
     def _take(self, chunk):
         self.raw += chunk
@@ -437,7 +439,7 @@ class Caller:
         answers.start()
         fed = 0
         try:
-            while not self._zmodem_over:
+            while True:
                 if self._zmodem:
                     if rz.poll() is None:
                         try:
@@ -447,6 +449,8 @@ class Caller:
                             pass
                     fed += len(self._zmodem)
                     self._zmodem.clear()
+                if self._zmodem_over:
+                    break
                 if cancel_after is not None and fed >= cancel_after and rz.poll() is None:
                     rz.kill()
                     rz.wait()
