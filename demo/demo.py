@@ -3,10 +3,13 @@
 with the door, and you calling in over telnet.
 
     ./zenko demo [--ftp-port 2121] [--telnet-port 2323] [--gui-port 2324] [--no-telnet]
+                 [--send zmodem|outbox]
 
 Everything it writes goes under run/: the transfer folder, the download log, the
-host log and the outbox where files sent to you are delivered. When you leave
-(or with --no-telnet, on Ctrl-C) it stops everything it started.
+host log and the outbox. A file you take at a send offer reaches your terminal
+by ZMODEM; Debian's telnet, which the demo runs unless told --no-telnet, cannot
+receive ZMODEM, so then the file lands in the outbox instead (--send chooses).
+When you leave (or with --no-telnet, on Ctrl-C) it stops everything it started.
 """
 
 import argparse
@@ -26,6 +29,21 @@ from host_harness import port_is_free, windows_path, wine_environment  # noqa: E
 BIN = REPO / "build" / "win32" / "bin"
 RUN = REPO / "run"
 HOST = "127.0.0.1"
+
+
+RECEIVING = {
+    "zmodem": """
+Files you take at a send offer come to you by ZMODEM. Call in with a terminal
+program that receives ZMODEM (most BBS terminals do), or run Debian's rz (lrzsz)
+behind a telnet client in binary mode. A telnet that cannot take ZMODEM gets
+nothing: start the demo with --send outbox for that.
+""",
+    "outbox": """
+Files you take at a send offer land in {outbox}, one folder per caller
+(Debian's telnet cannot receive ZMODEM; --no-telnet and a ZMODEM terminal
+get them by ZMODEM).
+""",
+}
 
 
 def wait_for_port(port, process, what, timeout=60.0):
@@ -82,7 +100,11 @@ def main():
                         help="where the host takes graphical terminals")
     parser.add_argument("--no-telnet", action="store_true",
                         help="start the servers only; call in yourself, stop with Ctrl-C")
+    parser.add_argument("--send", choices=("zmodem", "outbox"),
+                        help="how files reach you: by ZMODEM (the default with --no-telnet) "
+                             "or into run/outbox (the default with the demo's own telnet)")
     args = parser.parse_args()
+    send = args.send or ("zmodem" if args.no_telnet else "outbox")
 
     for port, what in ((args.ftp_port, "FTP"), (args.telnet_port, "telnet"),
                        (args.gui_port, "GUI")):
@@ -111,7 +133,8 @@ def main():
         host = subprocess.Popen(
             ["wine", str(BIN / "zenko-host.exe"), "--telnet", f"{HOST}:{args.telnet_port}",
              "--gui", f"{HOST}:{args.gui_port}",
-             "--log", windows_path(host_log), "--outbox", windows_path(outbox)],
+             "--log", windows_path(host_log), "--outbox", windows_path(outbox),
+             "--send", send],
             env=env, cwd=RUN, stdout=open(RUN / "host-output.txt", "ab"),
             stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, start_new_session=True)
         wait_for_listening(host_log, log_start, args.telnet_port, host)
@@ -123,9 +146,8 @@ ZENKO demo
   Transfer folder  {transfer}
   Download log     {download_log}
   Host log         {host_log}
-  Files sent to you land in {outbox}
   Door settings    {ini}
-
+{RECEIVING[send].format(outbox=outbox)}
 In the door: E, then server {HOST}:{args.ftp_port}; C to change directory,
 S to show a file, D to download one, B to go back.
 """, flush=True)

@@ -13,7 +13,10 @@ const char HOST_USAGE[] =
     "  --text DIR         where ShowFile finds a bare file name\n"
     "                     (default: the text folder of the source tree)\n"
     "  --log FILE         the host log (default: zenko-host.log)\n"
-    "  --outbox DIR       where SendFile delivers, a folder per caller (default: outbox)\n"
+    "  --send zmodem|outbox  how SendFile delivers: by ZMODEM to the caller, or into\n"
+    "                     a folder per caller under --outbox (default: zmodem)\n"
+    "  --outbox DIR       the folders of --send outbox (default: outbox)\n"
+    "  --sz PATH          lrzsz's sz, a Linux path (default: /usr/bin/sz)\n"
     "  --dial-up-wait S   seconds RunDialUp waits for its command (default: 120)\n"
     "  --help             this text\n";
 
@@ -44,7 +47,7 @@ struct Option {
 const Option OPTIONS[] = {
     {"--door", true},   {"--telnet", true}, {"--gui", true},          {"--nodes", true},
     {"--text", true},   {"--log", true},    {"--outbox", true},       {"--dial-up-wait", true},
-    {"--help", false},
+    {"--send", true},   {"--sz", true},     {"--help", false},
 };
 
 void SetDefaults(HostOptions &options) {
@@ -59,6 +62,8 @@ void SetDefaults(HostOptions &options) {
   options.dialUpWait = HOST_DEFAULT_DIAL_UP_WAIT;
   CopyText(options.log, "zenko-host.log");
   CopyText(options.outbox, "outbox");
+  options.send = SEND_ZMODEM;
+  CopyText(options.sz, "/usr/bin/sz");
 }
 
 bool SetPath(char (&path)[HOST_PATH_WIDTH], const char *name, const char *value, char *error,
@@ -138,6 +143,17 @@ ArgumentResult ParseHostArguments(int argc, const char *const *argv, HostOptions
       if (!SetPath(options.log, name, value, error, errorWidth)) return ARGUMENTS_BAD;
     } else if (strcmp(name, "--outbox") == 0) {
       if (!SetPath(options.outbox, name, value, error, errorWidth)) return ARGUMENTS_BAD;
+    } else if (strcmp(name, "--sz") == 0) {
+      if (!SetPath(options.sz, name, value, error, errorWidth)) return ARGUMENTS_BAD;
+    } else if (strcmp(name, "--send") == 0) {
+      if (strcmp(value, "zmodem") == 0) {
+        options.send = SEND_ZMODEM;
+      } else if (strcmp(value, "outbox") == 0) {
+        options.send = SEND_OUTBOX;
+      } else {
+        FormatText(error, errorWidth, "--send wants zmodem or outbox, not \"%s\"", value);
+        return ARGUMENTS_BAD;
+      }
     } else if (strcmp(name, "--telnet") == 0) {
       if (!ParseTelnetAddress(value, options.address, options.port)) {
         FormatText(error, errorWidth,

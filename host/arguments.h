@@ -12,11 +12,17 @@ enum HostLimits {
   HOST_MAX_DIAL_UP_WAIT = 3600,
 };
 
+// How SendFile delivers: by ZMODEM through the caller's connection, or as a
+// copy in the caller's folder under --outbox on this machine.
+enum SendMethod { SEND_ZMODEM, SEND_OUTBOX };
+
 struct HostOptions {
   char door[HOST_PATH_WIDTH];        // empty: zenko32.dll beside the program
   char textFolder[HOST_PATH_WIDTH];  // empty: the menu files shipped in the tree
   char log[HOST_PATH_WIDTH];
   char outbox[HOST_PATH_WIDTH];
+  SendMethod send;
+  char sz[HOST_PATH_WIDTH];  // lrzsz's sz, a Unix path
   unsigned char address[4];  // --telnet
   unsigned short port;
   unsigned char guiAddress[4];  // --gui

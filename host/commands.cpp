@@ -10,6 +10,7 @@
 #include "common/host_command_codes.h"
 #include "common/read_decimal.h"
 #include "telnet.h"
+#include "zmodem_send.h"
 
 namespace {
 
@@ -203,8 +204,8 @@ void TellNotSent(Node &node, const char *what) {
   SendText(node, text);
 }
 
-// "1~FILE": protocol 1, the only one offered, copies the file into the caller's
-// folder under --outbox.
+// "1~FILE": protocol 1, the only one offered, sends the file by ZMODEM, or with
+// --send outbox copies it into the caller's folder under --outbox.
 void SendFile(Node &node, const char *request) {
   char line[HOST_LOG_LINE_WIDTH];
   if (!request) request = "";
@@ -220,6 +221,10 @@ void SendFile(Node &node, const char *request) {
   }
   char source[HOST_PATH_WIDTH];
   ResolveTextPath(name, source, sizeof source);
+  if (options->send == SEND_ZMODEM) {
+    SendFileByZmodem(node, *options, source, base);
+    return;
+  }
   char folderName[CALLER_NAME_WIDTH + 8];
   MakeCallerFolderName(node.names.name, node.number, folderName, sizeof folderName);
   char folder[HOST_PATH_WIDTH];

@@ -147,6 +147,10 @@ void YieldVisit(Node &node) {
   DispatchSome(MESSAGES_PER_TURN, &dispatched);
 }
 
+void WaitForMessage(Node &node, DWORD timeoutMs) {
+  if (OnVisitOf(node)) WaitHere(node, WAIT_YIELD, timeoutMs);
+}
+
 DialUpWait WaitForDialUp(Node &node, HANDLE process, DWORD timeoutMs) {
   if (!OnVisitOf(node)) return DIAL_UP_NOT_WAITED;
   node.wait.process = process;

@@ -28,6 +28,9 @@ bool WaitForDrain(Node &node, size_t level, DWORD timeoutMs);
 // Dispatches pending messages and lets the other visits run; when nothing is
 // pending it waits up to YIELD_WAIT_MS for the next message.
 void YieldVisit(Node &node);
+// Until the loop has dispatched a message, or timeoutMs passed: for a visit that
+// watches sockets of its own, whose notifications are messages.
+void WaitForMessage(Node &node, DWORD timeoutMs);
 
 enum DialUpWait { DIAL_UP_ENDED, DIAL_UP_TIMED_OUT, DIAL_UP_CALLER_GONE, DIAL_UP_NOT_WAITED };
 DialUpWait WaitForDialUp(Node &node, HANDLE process, DWORD timeoutMs);

@@ -15,6 +15,7 @@
 #include "node_table.h"
 #include "common/fixed_text.h"
 #include "telnet.h"
+#include "zmodem_send.h"
 
 namespace {
 
@@ -98,6 +99,7 @@ int main(int argc, char **argv) {
   FormatText(error, sizeof error, "graphical terminals on %u.%u.%u.%u:%u", g[0], g[1], g[2], g[3],
              options.guiPort);
   HostLog(0, error);
+  CheckZmodemSender(options);
 
   int status = RunHostLoop();
   HostLog(0, "host stopped");

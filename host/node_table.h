@@ -63,6 +63,7 @@ struct NodeLink {
   unsigned char *output;
   size_t outputStart, outputEnd, outputCapacity;
 };
+struct ZmodemRelay;
 
 struct Node {
   bool inUse;
@@ -77,6 +78,7 @@ struct Node {
   bool finished;  // the visit has ended; the fiber waits to be deleted
   void *fiber;
   NodeWait wait;
+  ZmodemRelay *relay;  // a ZMODEM send runs: the caller's bytes go to sz
   TelnetInput telnetIn;
   TelnetOutput telnetOut;
   unsigned char input[INPUT_QUEUE_SIZE];

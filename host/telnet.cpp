@@ -6,6 +6,7 @@
 #include "host_log.h"
 #include "common/fixed_text.h"
 #include "visit.h"
+#include "zmodem_send.h"
 
 namespace {
 
@@ -58,6 +59,10 @@ bool MakeRoom(Node &node, size_t length) {
 }
 
 void Queue(Node &node, const unsigned char *bytes, size_t length) {
+  if (node.relay && !OnVisitOf(node)) {  // a ZMODEM send holds the connection
+    HoldCallerOutput(node, bytes, length);
+    return;
+  }
   if (!MakeRoom(node, length)) return;
   memcpy(node.output + node.outputEnd, bytes, length);
   node.outputEnd += length;
@@ -125,7 +130,11 @@ void ReadCaller(Node &node) {
     FilterTelnetInput(node.telnetIn, bytes, (size_t)received, data, sizeof data, &dataLength,
                       reply, sizeof reply, &replyLength);
     if (replyLength > 0) SendRaw(node, reply, replyLength);
-    if (!node.gone) PutInput(node, data, dataLength);
+    if (node.gone) return;
+    if (node.relay)
+      RelayCallerBytes(node, data, dataLength);
+    else
+      PutInput(node, data, dataLength);
     if (received < (int)sizeof bytes) return;  // one read per event, unless there is more
   }
 }

@@ -9,6 +9,12 @@ const unsigned char TELNET_GREETING[] = {
 };
 const size_t TELNET_GREETING_LENGTH = sizeof TELNET_GREETING;
 
+const unsigned char TELNET_BINARY_START[] = {
+    TELNET_IAC, TELNET_WILL, TELOPT_BINARY,
+    TELNET_IAC, TELNET_DO,   TELOPT_BINARY,
+};
+const size_t TELNET_BINARY_LENGTH = sizeof TELNET_BINARY_START;
+
 namespace {
 
 enum FilterState {
@@ -51,6 +57,10 @@ void Refuse(unsigned char (&refused)[32], unsigned char verb, unsigned char opti
 }
 
 void PutData(TelnetInput &input, unsigned char byte, Sink &data) {
+  if (input.binaryIn == BINARY_ON) {
+    data.Put(byte);
+    return;
+  }
   bool afterCr = input.afterCr;
   input.afterCr = false;
   if (byte == '\r') {
@@ -97,17 +107,28 @@ void FilterTelnetInput(TelnetInput &input, const unsigned char *bytes, size_t le
         }
         break;
       case AFTER_WILL:
-        // The host asked for SGA itself; it wants nothing else from the client.
-        if (byte != TELOPT_SGA) Refuse(input.refusedWill, TELNET_DONT, byte, replySink);
+        // The host asked for SGA itself, and for binary mode while it sends a
+        // file; it wants nothing else from the client.
+        if (byte == TELOPT_BINARY && input.binaryIn == BINARY_ASKED)
+          input.binaryIn = BINARY_ON;
+        else if (byte != TELOPT_SGA && !(byte == TELOPT_BINARY && input.binaryIn == BINARY_ON))
+          Refuse(input.refusedWill, TELNET_DONT, byte, replySink);
         input.state = IN_DATA;
         break;
       case AFTER_DO:
-        if (byte != TELOPT_ECHO && byte != TELOPT_SGA)
+        if (byte == TELOPT_BINARY && input.binaryOut == BINARY_ASKED)
+          input.binaryOut = BINARY_ON;
+        else if (byte != TELOPT_ECHO && byte != TELOPT_SGA &&
+                 !(byte == TELOPT_BINARY && input.binaryOut == BINARY_ON))
           Refuse(input.refusedDo, TELNET_WONT, byte, replySink);
         input.state = IN_DATA;
         break;
       case AFTER_WONT:
+        if (byte == TELOPT_BINARY && input.binaryIn != BINARY_OFF) input.binaryIn = BINARY_REFUSED;
+        input.state = IN_DATA;
+        break;
       case AFTER_DONT:
+        if (byte == TELOPT_BINARY && input.binaryOut != BINARY_OFF) input.binaryOut = BINARY_REFUSED;
         input.state = IN_DATA;
         break;
       case IN_SUBNEGOTIATION:
@@ -143,6 +164,20 @@ size_t EncodeTelnetOutput(TelnetOutput &output, const char *text, size_t length,
       out[used++] = byte;
       output.afterCr = false;
     }
+  }
+  *consumed = i;
+  return used;
+}
+
+size_t EncodeTelnetBinary(const unsigned char *bytes, size_t length, unsigned char *out,
+                          size_t outWidth, size_t *consumed) {
+  size_t used = 0;
+  size_t i = 0;
+  for (; i < length; i++) {
+    size_t needed = bytes[i] == TELNET_IAC ? 2 : 1;
+    if (outWidth - used < needed) break;
+    out[used++] = bytes[i];
+    if (needed == 2) out[used++] = TELNET_IAC;
   }
   *consumed = i;
   return used;

@@ -15,6 +15,7 @@ enum TelnetCode {
 };
 
 enum TelnetOption {
+  TELOPT_BINARY = 0,  // eight-bit data, no CR NUL: asked for only while a file is sent
   TELOPT_ECHO = 1,
   TELOPT_SGA = 3,  // suppress go-ahead
 };
@@ -24,8 +25,13 @@ enum TelnetOption {
 extern const unsigned char TELNET_GREETING[];
 extern const size_t TELNET_GREETING_LENGTH;
 
+// Binary mode in one direction, as the host asked for it and the caller answered.
+enum TelnetBinary { BINARY_OFF, BINARY_ASKED, BINARY_ON, BINARY_REFUSED };
+
 struct TelnetInput {
   int state;          // where in a telnet command the last byte left off
+  TelnetBinary binaryOut;  // host to caller: the host's WILL BINARY and the caller's DO or DONT
+  TelnetBinary binaryIn;   // caller to host: the host's DO BINARY and the caller's WILL or WONT
   bool afterCr;       // the last data byte was a CR: an LF or NUL after it is the same Enter
   unsigned char refusedWill[32];  // options whose WILL the host has answered DONT
   unsigned char refusedDo[32];    // options whose DO the host has answered WONT
@@ -38,7 +44,8 @@ void ResetTelnetInput(TelnetInput &input);
 // and every Enter (CR, CR LF, CR NUL or a bare LF) becomes a single CR. Neither
 // output is ever longer than the input, so buffers of `length` bytes always do;
 // smaller ones are filled and the rest dropped. A command cut between two reads
-// goes on in the next call.
+// goes on in the next call. While binaryIn is BINARY_ON the data bytes are taken
+// as they are: no Enter is translated and a NUL stays.
 void FilterTelnetInput(TelnetInput &input, const unsigned char *bytes, size_t length,
                        unsigned char *data, size_t dataWidth, size_t *dataLength,
                        unsigned char *reply, size_t replyWidth, size_t *replyLength);
@@ -54,3 +61,13 @@ struct TelnetOutput {
 // text went.
 size_t EncodeTelnetOutput(TelnetOutput &output, const char *text, size_t length,
                           unsigned char *out, size_t outWidth, size_t *consumed);
+
+// What the host sends to ask for binary mode in both directions.
+extern const unsigned char TELNET_BINARY_START[];
+extern const size_t TELNET_BINARY_LENGTH;
+
+// Encodes bytes for a binary-mode connection: each 255 is doubled, nothing else
+// changes. Consumes as much of bytes as fits in out and returns the number of
+// bytes written; *consumed tells how much of bytes went.
+size_t EncodeTelnetBinary(const unsigned char *bytes, size_t length, unsigned char *out,
+                          size_t outWidth, size_t *consumed);

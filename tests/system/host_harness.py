@@ -16,7 +16,8 @@ A Caller is a raw socket that answers the host's telnet negotiation, keeps
 every byte it received (the telnet commands taken out) and reads with
 timeouts: expect(text) waits for text after what the last expect consumed and
 fails with everything seen so far. strip_ansi() takes the ANSI sequences out
-of a text.
+of a text. A caller made with binary=True agrees to telnet binary mode, and
+receive_zmodem(folder) hands the ZMODEM part of the stream to Debian's rz.
 
 The pytest fixtures around these live in conftest.py.
 """
@@ -26,6 +27,8 @@ import random
 import re
 import socket
 import subprocess
+import tempfile
+import threading
 import time
 from dataclasses import dataclass
 from pathlib import Path
@@ -47,7 +50,10 @@ STOP_TIMEOUT = 10.0
 PORT_LOW, PORT_HIGH = 12000, 19999
 
 IAC, DONT, DO, WONT, WILL, SB, SE = 255, 254, 253, 252, 251, 250, 240
-TELOPT_ECHO, TELOPT_SGA = 1, 3
+TELOPT_BINARY, TELOPT_ECHO, TELOPT_SGA = 0, 1, 3
+ZRQINIT = b"**\x18B00"  # how a ZMODEM sender's first header begins
+RZ = "/usr/bin/rz"
+ZMODEM_TIMEOUT = 120.0
 
 ANSI_SEQUENCE = re.compile(r"\x1b\[[0-9;?]*[A-Za-z]")
 LOG_LINE = re.compile(r"^(\d{4}-\d\d-\d\d) (\d\d:\d\d:\d\d) (?:node (\d+)|host) (.*)$")
@@ -215,9 +221,9 @@ class Host:
                                      f"{self.output()}")
             time.sleep(0.05)
 
-    def call(self, name=None, timeout=READ_TIMEOUT, receive_buffer=None):
+    def call(self, name=None, timeout=READ_TIMEOUT, receive_buffer=None, binary=False):
         """A new caller; with a name, it answers the name prompt too."""
-        caller = Caller(self.port, timeout=timeout, receive_buffer=receive_buffer)
+        caller = Caller(self.port, timeout=timeout, receive_buffer=receive_buffer, binary=binary)
         self.callers.append(caller)
         if name is not None:
             caller.expect("Name: ")
@@ -269,10 +275,12 @@ class Caller:
     """A telnet caller: a raw socket that answers the negotiation and reads
     with timeouts."""
 
-    def __init__(self, port, host=LOCALHOST, timeout=READ_TIMEOUT, receive_buffer=None):
+    def __init__(self, port, host=LOCALHOST, timeout=READ_TIMEOUT, receive_buffer=None,
+                 binary=False):
         """receive_buffer sets SO_RCVBUF, so that a caller who stops reading
-        soon leaves the host's output waiting."""
+        soon leaves the host's output waiting; binary agrees to binary mode."""
         self.timeout = timeout
+        self.binary = binary
         self.sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         if receive_buffer:
             self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, receive_buffer)
@@ -284,19 +292,26 @@ class Caller:
         self.position = 0            # how far expect() has consumed self.data
         self.closed = False          # the host closed the connection
         self._pending = b""          # a telnet command cut between two reads
+        self._zmodem = None          # while receiving by ZMODEM: the bytes for rz
+        self._zmodem_over = False    # the host has left binary mode: the rest is text
 
     # Receiving
 
     def _answer(self, verb, option):
         # Agree to what the host offers for a character-at-a-time session, refuse
         # the rest, as a telnet client does.
+        agreed = (TELOPT_BINARY,) if self.binary else ()
         if verb == WILL:
-            reply = DO if option in (TELOPT_ECHO, TELOPT_SGA) else DONT
+            reply = DO if option in (TELOPT_ECHO, TELOPT_SGA, *agreed) else DONT
         elif verb == DO:
-            reply = WILL if option == TELOPT_SGA else WONT
+            reply = WILL if option in (TELOPT_SGA, *agreed) else WONT
         else:
             return
         self.sock.sendall(bytes([IAC, reply, option]))
+
+    def _put(self, byte):
+        receiving = self._zmodem is not None and not self._zmodem_over
+        (self._zmodem if receiving else self.data).append(byte)
 
     def _take(self, chunk):
         self.raw += chunk
@@ -306,7 +321,7 @@ class Caller:
         while i < len(buffer):
             byte = buffer[i]
             if byte != IAC:
-                self.data.append(byte)
+                self._put(byte)
                 i += 1
                 continue
             if i + 1 >= len(buffer):
@@ -314,7 +329,7 @@ class Caller:
                 break
             verb = buffer[i + 1]
             if verb == IAC:
-                self.data.append(IAC)
+                self._put(IAC)
                 i += 2
             elif verb in (WILL, WONT, DO, DONT):
                 if i + 2 >= len(buffer):
@@ -322,6 +337,10 @@ class Caller:
                     break
                 self.negotiation.append((verb, buffer[i + 2]))
                 self._answer(verb, buffer[i + 2])
+                # The host ends binary mode once the transfer's last byte is out:
+                # what follows is for the screen again.
+                if (verb, buffer[i + 2]) == (WONT, TELOPT_BINARY) and self._zmodem is not None:
+                    self._zmodem_over = True
                 i += 3
             elif verb == SB:
                 end = buffer.find(bytes([IAC, SE]), i + 2)
@@ -410,6 +429,73 @@ class Caller:
         rest = self.data[self.position:].decode("latin-1")
         self.position = len(self.data)
         return rest
+
+    def receive_zmodem(self, folder, rz_args=(), timeout=ZMODEM_TIMEOUT, cancel_after=None):
+        """Waits for the host's ZMODEM send and hands the stream to Debian's rz,
+        run in folder, until the host leaves binary mode. With cancel_after,
+        rz is stopped once that many bytes came and the caller sends ZMODEM's
+        abort (CAN bytes) itself. Returns (rz's exit status, what rz said);
+        the text before the transfer stays in self.data for expect()."""
+        deadline = time.monotonic() + timeout
+        while ZRQINIT not in self.data[self.position:]:
+            if time.monotonic() > deadline or self.closed:
+                raise AssertionError("no ZMODEM send began; after the last match:\n"
+                                     f"{self.data[self.position:]!r}")
+            self._receive(min(deadline - time.monotonic(), 0.5))
+        start = self.data.index(ZRQINIT, self.position)
+        first = bytes(self.data[start:])
+        del self.data[start:]
+        self._zmodem = bytearray(first)
+        self._zmodem_over = False
+        said = tempfile.TemporaryFile()  # rz's progress lines could fill a pipe
+        rz = subprocess.Popen([RZ, *rz_args], cwd=folder, stdin=subprocess.PIPE,
+                              stdout=subprocess.PIPE, stderr=said)
+        answers = threading.Thread(target=self._relay_rz_output, args=(rz,), daemon=True)
+        answers.start()
+        fed = 0
+        try:
+            while True:
+                if self._zmodem:
+                    if rz.poll() is None:
+                        try:
+                            rz.stdin.write(bytes(self._zmodem))
+                            rz.stdin.flush()
+                        except BrokenPipeError:
+                            pass
+                    fed += len(self._zmodem)
+                    self._zmodem.clear()
+                if self._zmodem_over:
+                    break
+                if cancel_after is not None and fed >= cancel_after and rz.poll() is None:
+                    rz.kill()
+                    rz.wait()
+                    self.sock.sendall(b"\x18" * 8 + b"\x08" * 8)
+                if time.monotonic() > deadline or self.closed:
+                    raise AssertionError(f"the ZMODEM send did not end within {timeout} s "
+                                         f"({fed} bytes came; the host closed: {self.closed})")
+                self._receive(min(deadline - time.monotonic(), 0.5))
+        finally:
+            self._zmodem = None
+            rz.stdin.close()
+            try:
+                rz.wait(timeout=READ_TIMEOUT)
+            except subprocess.TimeoutExpired:
+                rz.kill()
+                rz.wait()
+            answers.join(READ_TIMEOUT)
+        said.seek(0)
+        return rz.returncode, said.read().decode("latin-1")
+
+    def _relay_rz_output(self, rz):
+        # rz's answers go to the host as binary-mode telnet: IAC doubled.
+        while True:
+            chunk = rz.stdout.read1(65536)
+            if not chunk:
+                return
+            try:
+                self.sock.sendall(chunk.replace(bytes([IAC]), bytes([IAC, IAC])))
+            except OSError:
+                return
 
     # Sending
 

@@ -17,7 +17,7 @@ def host(start_host, tmp_path):
     text.mkdir()
     (text / "UNIX.TXT").write_bytes(b"first line\nsecond line\n")
     (text / "DOS.TXT").write_bytes(b"dos one\r\ndos two\r\n")
-    return start_host(args=["--text", windows_path(text),
+    return start_host(args=["--text", windows_path(text), "--send", "outbox",
                             "--dial-up-wait", "2"])
 
 

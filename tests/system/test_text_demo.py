@@ -7,12 +7,15 @@ import os
 import re
 import signal
 import socket
+import subprocess
+import time
 from pathlib import Path
 
 from ftp_servers import free_port_block
-from host_harness import LOCALHOST, REPO, parse_log, pick_port
+from host_harness import LOCALHOST, REPO, TEXT_FOLDER, Caller, parse_log, pick_port
 from make_sample import binary_bytes
-from text_visit import SERVER_TIMEOUT, TRANSFER_TIMEOUT, tmux  # noqa: F401 (fixture)
+from text_visit import (CLEAR_SCREEN, SEND_OFFER, SERVER_MENU, SERVER_TIMEOUT, TRANSFER_TIMEOUT,
+                        tmux)  # noqa: F401 (fixture)
 
 DEMO = REPO / "demo" / "demo.py"
 RUN = REPO / "run"
@@ -91,6 +94,8 @@ def test_the_demo_from_call_to_download(tmux, zenko_ini):
         assert told == {"Transfer folder": transfer, "Download log": download_log,
                         "Host log": host_log}, rows
         assert f"In the door: E, then server {LOCALHOST}:{ftp_port}; C to change directory," in rows
+        # Its own telnet cannot take ZMODEM: files go to the outbox, and it says so.
+        assert f"Files you take at a send offer land in {outbox}, one folder per caller" in rows
 
         pane.type(CALLER)
         pane.press("Enter")
@@ -162,3 +167,45 @@ def test_the_demo_from_call_to_download(tmux, zenko_ini):
         if download_log.exists() and download_log.stat().st_size > log_size:
             with open(download_log, "r+b") as log:
                 log.truncate(log_size)
+
+
+def test_a_zmodem_terminal_gets_the_file_on_its_own_side(zenko_ini, tmp_path):
+    """The demo without its own telnet: a caller whose terminal takes ZMODEM
+    (here rz behind a telnet in binary mode) takes the help file at the
+    send offer and has it in its own folder."""
+    ftp_port = free_port_block(41)
+    telnet_port = pick_port()
+    output = tmp_path / "demo-output.txt"
+    with open(output, "wb") as printed:
+        demo = subprocess.Popen(["/usr/bin/python3", str(DEMO), "--ftp-port", str(ftp_port),
+                                 "--telnet-port", str(telnet_port), "--no-telnet"],
+                                cwd=REPO, stdout=printed, stderr=subprocess.STDOUT,
+                                stdin=subprocess.DEVNULL)
+    caller = None
+    try:
+        deadline = time.monotonic() + DEMO_START_TIMEOUT
+        while "Waiting for callers" not in output.read_text():
+            assert demo.poll() is None and time.monotonic() < deadline, output.read_text()
+            time.sleep(0.2)
+        assert "Files you take at a send offer come to you by ZMODEM." in output.read_text()
+        received = tmp_path / "received"
+        received.mkdir()
+        caller = Caller(telnet_port, binary=True)
+        caller.expect("Name: ")
+        caller.send_line(CALLER)
+        caller.expect(CLEAR_SCREEN)
+        caller.expect(SERVER_MENU)
+        caller.send("H")
+        caller.expect(SEND_OFFER)
+        caller.send("Y")
+        status, said = caller.receive_zmodem(received)
+        assert status == 0, said
+        caller.expect("File sent to you: ZENKOHLP.TXT")
+        assert (received / "ZENKOHLP.TXT").read_bytes() == (TEXT_FOLDER / "ZENKOHLP.TXT").read_bytes()
+    finally:
+        if caller:
+            caller.close()
+        demo.send_signal(signal.SIGINT)
+        demo.wait(timeout=30)
+    assert "The demo has stopped." in output.read_text()
+    assert not listening(ftp_port) and not listening(telnet_port)

@@ -45,7 +45,7 @@ def directory_screen(rows, directory):
 
 def test_a_session_on_the_screen(text_door, start_ftp_server, ftp_tree_files, tmux):
     server = start_ftp_server("vsftpd")
-    door = text_door()
+    door = text_door(args=["--send", "outbox"])  # Debian's telnet has no ZMODEM
     pane = tmux(f"telnet 127.0.0.1 {door.host.port}")
 
     pane.wait_for(at_prompt("Name: "))

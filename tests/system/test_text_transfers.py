@@ -1,7 +1,8 @@
 """Show and Download through the real door, as a text caller of zenko-host.exe
 sees them: the counter redrawn in place, the file shown and gone, the
 downloaded file byte-exact in the transfer folder and (when the caller says
-yes) in the outbox, the download log's record, and Ctrl-C that cancels."""
+yes) on the caller's side by ZMODEM, the download log's record, and Ctrl-C
+that cancels."""
 
 import re
 import time
@@ -71,15 +72,17 @@ def expected_record(local_name, size, remote_name, server, directory, caller):
 
 @pytest.mark.parametrize("kind", ["vsftpd", "pyftpdlib"])
 def test_download_with_the_send_offer_taken_and_declined(text_door, start_ftp_server,
-                                                         ftp_tree_files, kind):
+                                                         ftp_tree_files, tmp_path, kind):
     server = start_ftp_server(kind)
     door = text_door()
-    visit = door.visit("Jane Doe")
+    visit = door.visit("Jane Doe", binary=True)
+    received = tmp_path / "received"
+    received.mkdir()
     visit.enter_server(f"127.0.0.1:{server.port}")
     visit.change_dir("pub/software")
     binary = ftp_tree_files[BINARY_PATH]
 
-    # First download: offered and sent.
+    # First download: offered and sent to the caller by ZMODEM.
     local_name, counter = visit.download("demo-data.bin")
     assert local_name == "demo-dat.bin"
     # Redrawn as the bytes came, not once at the end; the last count drawn,
@@ -88,8 +91,10 @@ def test_download_with_the_send_offer_taken_and_declined(text_door, start_ftp_se
     counts = counter_draws(counter)
     assert len(counts) > 10 and counts[-1] == len(binary)
     visit.caller.send("Y")
-    visit.expect_exactly("Yes\r\n\r\nFile sent to you: demo-dat.bin\r\n" + BROWSE_MENU)
-    assert door.outbox_file("Jane_Doe", "demo-dat.bin").read_bytes() == binary
+    status, said = visit.receive_by_zmodem("demo-dat.bin", received)
+    assert status == 0, said
+    visit.expect_exactly("\r\nFile sent to you: demo-dat.bin\r\n" + BROWSE_MENU)
+    assert (received / "demo-dat.bin").read_bytes() == binary
     assert door.transfer_files() == {"demo-dat.bin": binary}
 
     # Second download of the same file: a name of its own, declined, kept.
@@ -99,7 +104,7 @@ def test_download_with_the_send_offer_taken_and_declined(text_door, start_ftp_se
     visit.caller.send("n")
     visit.expect_exactly("No\r\n" + BROWSE_MENU)
     assert door.transfer_files() == {"demo-dat.bin": binary, "demo-da0.bin": binary}
-    assert not door.outbox_file("Jane_Doe", "demo-da0.bin").exists()
+    assert sorted(path.name for path in received.iterdir()) == ["demo-dat.bin"]
 
     assert door.download_records() == [
         expected_record("demo-dat.bin", len(binary), "demo-data.bin", "127.0.0.1",

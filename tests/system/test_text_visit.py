@@ -129,9 +129,11 @@ def test_browse_menu_moves_and_empty_answers(text_door, start_ftp_server, kind):
     visit.leave()
 
 
-def test_server_menu_list_help_and_empty_answer(text_door):
+def test_server_menu_list_help_and_empty_answer(text_door, tmp_path):
     door = text_door()
-    visit = door.visit()
+    visit = door.visit(binary=True)
+    received = tmp_path / "received"
+    received.mkdir()
 
     # The server list and the send offer, declined.
     visit.choose("L")
@@ -139,13 +141,17 @@ def test_server_menu_list_help_and_empty_answer(text_door):
     visit.caller.send("n")
     visit.expect_exactly("No\r\n" + SERVER_MENU)
 
-    # The help and the send offer, accepted: the help file reaches the outbox.
-    visit.choose("H")
-    assert visit.expect(SEND_OFFER) == HELP + SEND_OFFER
-    visit.caller.send("y")
-    visit.expect_exactly("Yes\r\n\r\nFile sent to you: ZENKOHLP.TXT\r\n" + SERVER_MENU)
-    sent = door.outbox_file("John_Smith", "ZENKOHLP.TXT")
-    assert sent.read_bytes() == (TEXT_FOLDER / "ZENKOHLP.TXT").read_bytes()
+    # Both files of the server menu's send offer, accepted: each reaches the
+    # caller by ZMODEM.
+    for key, shown, name in (("L", SERVER_LIST, "ZENKOSVR.TXT"), ("H", HELP, "ZENKOHLP.TXT")):
+        visit.choose(key)
+        assert visit.expect(SEND_OFFER) == shown + SEND_OFFER
+        visit.caller.send("y")
+        status, said = visit.receive_by_zmodem(name, received)
+        assert status == 0, said
+        visit.expect_exactly(f"\r\nFile sent to you: {name}\r\n" + SERVER_MENU)
+        assert (received / name).read_bytes() == (TEXT_FOLDER / name).read_bytes()
+        door.host.wait_for_log(f"{name} by ZMODEM: sent", node=1)
 
     # An empty server name: the menu again, and no connection is tried.
     visit.choose("E")
@@ -189,3 +195,31 @@ def test_a_sysops_settings_dial_up_wait_text_and_keys(text_door, start_ftp_serve
     visit.server_menu()
     visit.choose("Q")
     assert GOODBYE in visit.caller.wait_closed()
+
+
+@pytest.mark.parametrize("how, told, logged", [
+    ({"rz_args": ["-p"]}, "ZENKOHLP.TXT was not sent: your terminal refused it.",
+     "by ZMODEM: refused by the caller"),
+    ({"cancel_after": 0}, "ZENKOHLP.TXT was not sent: the transfer was cancelled.",
+     "by ZMODEM: cancelled by the caller"),
+], ids=["refused", "cancelled"])
+def test_a_send_offer_refused_or_cancelled_goes_on_to_the_menu(text_door, tmp_path, how, told,
+                                                              logged):
+    door = text_door()
+    visit = door.visit(binary=True)
+    received = tmp_path / "received"
+    received.mkdir()
+    (received / "ZENKOHLP.TXT").write_bytes(b"the caller's own file\n")
+    visit.choose("H")
+    visit.expect(SEND_OFFER)
+    visit.caller.send("y")
+    visit.receive_by_zmodem("ZENKOHLP.TXT", received, **how)
+    visit.expect(f"\r\n{told}\r\n" + SERVER_MENU)
+    assert (received / "ZENKOHLP.TXT").read_bytes() == b"the caller's own file\n"
+    door.host.wait_for_log(logged, node=1)
+    # The door goes on: the server list is shown again.
+    visit.choose("L")
+    visit.expect(SERVER_LIST + SEND_OFFER)
+    visit.caller.send("n")
+    visit.expect_exactly("No\r\n" + SERVER_MENU)
+    visit.leave()

@@ -205,6 +205,14 @@ class Visit:
         self.expect_exactly(SEND_OFFER)
         return match[1], counter
 
+    def receive_by_zmodem(self, name, folder, **rz):
+        """The send offer taken: the host's ZMODEM send of name goes to rz in
+        folder; returns rz's exit status and what it said."""
+        self.expect_exactly(f"Yes\r\n\r\nSending {name} to you by ZMODEM.\r\n")
+        received = self.caller.receive_zmodem(folder, **rz)
+        self.expect_exactly("rz\r")  # sz's word to terminals that start ZMODEM by themselves
+        return received
+
     def hang_up(self):
         self.caller.hang_up()
 
@@ -219,9 +227,10 @@ class TextDoor:
         self.download_log = download_log
         self.please_wait = please_wait
 
-    def visit(self, name="John Smith"):
-        """A caller who has entered the door and sees the server menu."""
-        caller = self.host.call(name)
+    def visit(self, name="John Smith", binary=False):
+        """A caller who has entered the door and sees the server menu; with
+        binary, one whose telnet takes binary mode (for ZMODEM)."""
+        caller = self.host.call(name, binary=binary)
         caller.expect(CLEAR_SCREEN)
         visit = Visit(caller, self)
         visit.server_menu()

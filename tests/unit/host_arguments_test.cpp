@@ -28,12 +28,15 @@ TEST(HostArguments, DefaultsWithoutArguments) {
   EXPECT_STREQ(options.door, "");  // filled in beside the program by the host
   EXPECT_STREQ(options.log, "zenko-host.log");
   EXPECT_STREQ(options.outbox, "outbox");
+  EXPECT_EQ(options.send, SEND_ZMODEM);
+  EXPECT_STREQ(options.sz, "/usr/bin/sz");
 }
 
 TEST(HostArguments, EveryOptionInBothForms) {
   HostOptions options;
-  ASSERT_EQ(Parse({"--door", "d.dll", "--telnet=0.0.0.0:23", "--gui", "10.1.2.3:99", "--nodes", "32", "--text=T",
-                   "--log", "L", "--outbox", "O", "--dial-up-wait=5"},
+  ASSERT_EQ(Parse({"--door", "d.dll", "--telnet=0.0.0.0:23", "--gui", "10.1.2.3:99", "--nodes",
+                   "32", "--text=T", "--log", "L", "--outbox", "O", "--dial-up-wait=5", "--send",
+                   "outbox", "--sz=/opt/sz"},
                   options),
             ARGUMENTS_OK);
   EXPECT_STREQ(options.door, "d.dll");
@@ -47,6 +50,10 @@ TEST(HostArguments, EveryOptionInBothForms) {
   EXPECT_STREQ(options.log, "L");
   EXPECT_STREQ(options.outbox, "O");
   EXPECT_EQ(options.dialUpWait, 5);
+  EXPECT_EQ(options.send, SEND_OUTBOX);
+  EXPECT_STREQ(options.sz, "/opt/sz");
+  ASSERT_EQ(Parse({"--send=outbox", "--send=zmodem"}, options), ARGUMENTS_OK);
+  EXPECT_EQ(options.send, SEND_ZMODEM);
 }
 
 TEST(HostArguments, HelpWins) {
@@ -77,6 +84,9 @@ TEST(HostArguments, BadArgumentsSayWhatIsWrong) {
       {{"--gui", "127.0.0.1:70000"}, "--gui"},
       {{"--dial-up-wait", "0"}, "--dial-up-wait"},
       {{"--help=yes"}, "--help takes no value"},
+      {{"--send", "xmodem"}, "--send wants zmodem or outbox"},
+      {{"--send", "ZMODEM"}, "--send wants zmodem or outbox"},
+      {{"--sz", ""}, "--sz needs a path"},
   };
   for (const auto &c : cases) {
     HostOptions options;

@@ -84,6 +84,59 @@ TEST(TelnetFilter, SmallBuffersAreFilledNotOverrun) {
   EXPECT_EQ(data[3], 'G');
 }
 
+const std::string BINARY = std::string(1, '\0');
+
+// The host has asked for binary mode both ways, as it does before a ZMODEM send.
+TelnetInput AskedForBinary() {
+  TelnetInput input;
+  ResetTelnetInput(input);
+  input.binaryOut = input.binaryIn = BINARY_ASKED;
+  return input;
+}
+
+TEST(TelnetBinary, AgreedBothWaysTheDataPassesAsItIs) {
+  TelnetInput input = AskedForBinary();
+  Filtered agreed = Filter(input, IAC + DO + BINARY + IAC + WILL + BINARY);
+  EXPECT_EQ(agreed.reply, "");  // answers to the host's own requests
+  EXPECT_EQ(input.binaryOut, BINARY_ON);
+  EXPECT_EQ(input.binaryIn, BINARY_ON);
+  std::string zmodem = std::string("\r\0\n\r\n**\x18" "B01", 11) + IAC + IAC + "\x8d";
+  EXPECT_EQ(Filter(input, zmodem).data, std::string("\r\0\n\r\n**\x18" "B01\xff\x8d", 13));
+  // A repeated agreement changes nothing and gets no answer.
+  EXPECT_EQ(Filter(input, IAC + WILL + BINARY).reply, "");
+  EXPECT_EQ(input.binaryIn, BINARY_ON);
+}
+
+TEST(TelnetBinary, RefusalsAndUnaskedOffers) {
+  TelnetInput input = AskedForBinary();
+  Filter(input, IAC + DONT + BINARY + IAC + WONT + BINARY);
+  EXPECT_EQ(input.binaryOut, BINARY_REFUSED);
+  EXPECT_EQ(input.binaryIn, BINARY_REFUSED);
+  // Keys stay keys: no binary input without the caller's WILL.
+  EXPECT_EQ(Filter(input, "a\r\n").data, "a\r");
+
+  // Offered without the host asking: refused, as any other option.
+  ResetTelnetInput(input);
+  EXPECT_EQ(Filter(input, IAC + WILL + BINARY).reply, IAC + DONT + BINARY);
+  EXPECT_EQ(Filter(input, IAC + DO + BINARY).reply, IAC + WONT + BINARY);
+  EXPECT_EQ(input.binaryIn, BINARY_OFF);
+  EXPECT_EQ(input.binaryOut, BINARY_OFF);
+}
+
+TEST(TelnetBinary, EncodingDoublesOnlyIac) {
+  const unsigned char bytes[] = {0, 13, 10, 255, 255, 0x18, 255};
+  unsigned char out[16];
+  size_t consumed;
+  size_t used = EncodeTelnetBinary(bytes, sizeof bytes, out, sizeof out, &consumed);
+  EXPECT_EQ(consumed, sizeof bytes);
+  EXPECT_EQ(std::string((char *)out, used), std::string("\0\r\n", 3) + IAC + IAC + IAC + IAC +
+                                                "\x18" + IAC + IAC);
+  // A 255 whose pair does not fit waits for the next call.
+  used = EncodeTelnetBinary(bytes + 2, 2, out, 2, &consumed);
+  EXPECT_EQ(used, 1u);
+  EXPECT_EQ(consumed, 1u);
+}
+
 std::string Encode(TelnetOutput &output, const std::string &text, size_t width = 256) {
   unsigned char out[256];
   size_t consumed;

@@ -1,0 +1,44 @@
+// What the host makes of a ZMODEM send by lrzsz's sz: the command line that runs
+// it, the caller's cancel, and the outcome from what sz reported. Portable: no
+// Windows header.
+#pragma once
+#include <stddef.h>
+
+enum ZmodemOutcome {
+  ZMODEM_SENT,
+  ZMODEM_REFUSED,    // the caller's terminal skipped the file
+  ZMODEM_CANCELLED,  // the caller aborted the transfer
+  ZMODEM_FAILED,
+};
+
+extern const char *const ZMODEM_OUTCOME_NAMES[];
+
+// The last line of sz's report: the shell that runs sz adds it with sz's exit status.
+extern const char ZMODEM_EXIT_LINE[];
+
+// The command line that runs sz (szPath) on file (both Unix paths) under
+// /bin/sh, which adds ZMODEM_EXIT_LINE and the status to sz's own messages, all
+// on the standard output. sz connects to the host on 127.0.0.1:port and speaks
+// ZMODEM there. False when it does not fit, or a path holds a character that
+// cannot be quoted for the command line (a quote or a backslash).
+bool FormatSzCommand(char *command, size_t width, const char *szPath, const char *file,
+                     unsigned port);
+
+// ZMODEM's abort: five CAN bytes in a row from the receiver.
+struct ZmodemCancelWatch {
+  int canRun;
+  bool cancelled;
+};
+void WatchForCancel(ZmodemCancelWatch &watch, const unsigned char *bytes, size_t length);
+
+// Keeps the end of sz's report: the lines that matter come last.
+struct ZmodemReport {
+  enum { KEPT = 1024 };
+  char text[KEPT + 1];
+  size_t length;
+};
+void AddToReport(ZmodemReport &report, const char *bytes, size_t length);
+
+// The outcome from the report and whether the caller aborted; *exitStatus is
+// sz's exit status, or -1 when the report has none.
+ZmodemOutcome JudgeZmodemSend(const ZmodemReport &report, bool callerCancelled, int *exitStatus);
