@@ -1,10 +1,13 @@
 """What the door benchmarks share: a served file, the real door in a host of
-the benchmark's own with its ZENKO.INI, and a text caller who downloads.
+the benchmark's own with its ZENKO.INI, and a text caller or a graphical
+terminal who downloads.
 
     with served_file(size) as served:          # vsftpd over one file of random bytes
         with DoorHost(folder, nodes=1, ReadBlock="65536") as door:
             caller = door.caller("Bench Caller1", served)
             seconds = caller.download()         # byte-exact, or it raises
+            terminal = door.terminal("Bench Terminal", served)
+            seconds = terminal.download()       # the same in GUI mode
 
 The host and the server run as the system tests run them (tests/system):
 the project's Wine prefix, 127.0.0.1, processes ended by their ids.
@@ -21,6 +24,8 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "system"))
 import ftp_servers  # noqa: E402
 import host_harness  # noqa: E402
+from gui_terminal import PROGRESS  # noqa: E402
+from gui_visit import GuiSession  # noqa: E402
 from text_visit import CANCEL_HINT, DONE, SEND_OFFER, TextDoor, Visit  # noqa: E402
 
 MIB = 1024 * 1024
@@ -103,6 +108,10 @@ class DoorHost:
         else:
             self.ini.write_bytes(self.ini_before)
 
+    def terminal(self, name, served):
+        """A graphical terminal's session, connected to the served file's server."""
+        return BenchTerminal(self, name, served)
+
     def caller(self, name, served=None):
         """A caller at the server menu; with served, inside its directory."""
         door = TextDoor(self.host, self.transfer, self.download_log)
@@ -110,6 +119,29 @@ class DoorHost:
         if served:
             caller.visit.enter_server(f"{served.server.host}:{served.server.port}")
         return caller
+
+
+class BenchTerminal:
+    """A scripted graphical terminal connected to the served file's server."""
+
+    def __init__(self, door_host, name, served):
+        self.door_host = door_host
+        self.served = served
+        self.session = GuiSession(door_host.host.terminal(name), None)
+        self.session.connect(f"{served.server.host}:{served.server.port}")
+
+    def download(self):
+        """Seconds from the transfer box's "0" to its end (" "), as the client
+        sees them; the copy is checked and removed."""
+        local_name = self.session.start_download(REMOTE_NAME)
+        started = time.monotonic()
+        self.session.terminal.expect_frame(PROGRESS, " ", timeout=TRANSFER_TIMEOUT)
+        seconds = time.monotonic() - started
+        path = self.door_host.transfer / local_name
+        if not self.served.matches(path):
+            raise AssertionError(f"{path} is not the file served")
+        path.unlink()
+        return seconds
 
 
 class BenchCaller:

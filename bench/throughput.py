@@ -10,6 +10,9 @@ fetched by
     door default/65536         the real door through zenko-host.exe, as a text
                                caller downloads, ReadBlock unset and 65536 (the
                                time from the "Local Name:" line to "done")
+    gui default/65536          the same door in GUI mode, as a graphical terminal
+                               on the host's link downloads (the time from the
+                               transfer box's "0" to its end)
 Every copy is checked byte for byte. The fast cases run --repeat times and
 the median counts; the cases at 246 bytes per event run once.
 
@@ -93,25 +96,30 @@ def main():
                 times, lambda: checked(served, target, run_bare_reader(served, block, target)))
         for name, settings, times in (("door default", {}, 1),
                                       ("door 65536", {"ReadBlock": "65536"}, options.repeat)):
-            with DoorHost(folder / name.replace(" ", "-"), **settings) as door:
+            with DoorHost(folder / name.replace(" ", "-"), nodes=2, **settings) as door:
                 caller = door.caller("Bench Caller", served)
                 seconds[name] = measure(times, caller.download)
+                terminal = door.terminal("Bench Terminal", served)
+                seconds[name.replace("door", "gui")] = measure(times, terminal.download)
 
     speed = {name: mib_per_second(size, s) for name, s in seconds.items()}
     print(f"download of {options.size_mib:g} MiB from vsftpd on 127.0.0.1 "
           f"(median of {options.repeat} for the fast cases)")
     print(f"{'reader':<18} {'bytes/event':>11} {'seconds':>9} {'MiB/s':>9} {'of curl':>8}")
     blocks = {"curl": "-", "bare reader 246": "246", "bare reader 65536": "65536",
-              "door default": "246", "door 65536": "65536"}
+              "door default": "246", "door 65536": "65536",
+              "gui default": "246", "gui 65536": "65536"}
     for name in blocks:
         print(f"{name:<18} {blocks[name]:>11} {seconds[name]:>9.3f} {speed[name]:>9.1f} "
               f"{speed[name] / speed['curl']:>8.3f}")
-    print("(GUI mode: not measured, the GUI door does not exist yet)")
 
     targets = [
         ("door default / bare reader 246 >= 0.95",
          speed["door default"] / speed["bare reader 246"], 0.95),
         ("door 65536 / curl >= 0.50", speed["door 65536"] / speed["curl"], 0.50),
+        ("gui default / bare reader 246 >= 0.95",
+         speed["gui default"] / speed["bare reader 246"], 0.95),
+        ("gui 65536 / curl >= 0.50", speed["gui 65536"] / speed["curl"], 0.50),
     ]
     print()
     for text, ratio, least in targets:

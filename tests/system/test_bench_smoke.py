@@ -16,5 +16,5 @@ def test_throughput_benchmark_runs():
     assert result.returncode == 0, result.stdout + result.stderr
     rows = [line.split()[0:3] for line in result.stdout.splitlines()]
     for reader in (["curl"], ["bare", "reader", "246"], ["bare", "reader", "65536"],
-                   ["door", "default"], ["door", "65536"]):
+                   ["door", "default"], ["door", "65536"], ["gui", "default"], ["gui", "65536"]):
         assert any(row[:len(reader)] == reader for row in rows), result.stdout
