@@ -9,6 +9,7 @@
 #include "common/host_command_codes.h"
 #include "door_library.h"
 #include "host_log.h"
+#include "listener.h"
 #include "telnet.h"
 
 namespace {
@@ -404,32 +405,19 @@ bool IsTextScreenCommand(unsigned code) {
 }  // namespace
 
 bool StartGuiLink(const HostOptions &options, char *error, size_t errorWidth) {
-  WNDCLASSA windowClass;
-  memset(&windowClass, 0, sizeof windowClass);
-  windowClass.lpfnWndProc = ListenerWindowProc;
-  windowClass.hInstance = GetModuleHandleA(NULL);
-  windowClass.lpszClassName = LISTENER_CLASS;
-  RegisterClassA(&windowClass);
-  listenerWindow = CreateWindowA(LISTENER_CLASS, "", 0, 0, 0, 0, 0, HWND_MESSAGE, NULL,
-                                 windowClass.hInstance, NULL);
+  listenerWindow = CreateMessageWindow(LISTENER_CLASS, ListenerWindowProc);
   if (listenerWindow == NULL) {
     FormatText(error, errorWidth, "the link window could not be created (error %lu)",
                GetLastError());
     return false;
   }
-  sockaddr_in address;
-  memset(&address, 0, sizeof address);
-  address.sin_family = AF_INET;
-  memcpy(&address.sin_addr, options.guiAddress, 4);
-  address.sin_port = htons(options.guiPort);
-  const unsigned char *a = options.guiAddress;
-  listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  if (listener == INVALID_SOCKET ||
-      bind(listener, (sockaddr *)&address, sizeof address) == SOCKET_ERROR ||
-      listen(listener, SOMAXCONN) == SOCKET_ERROR ||
-      WSAAsyncSelect(listener, listenerWindow, WM_LINK_LISTENER_EVENT, FD_ACCEPT) == SOCKET_ERROR) {
-    FormatText(error, errorWidth, "cannot listen for graphical terminals on %u.%u.%u.%u:%u (WinSock error %d)",
-               a[0], a[1], a[2], a[3], options.guiPort, WSAGetLastError());
+  listener = OpenListener(options.guiAddress, options.guiPort, listenerWindow,
+                          WM_LINK_LISTENER_EVENT);
+  if (listener == INVALID_SOCKET) {
+    const unsigned char *a = options.guiAddress;
+    FormatText(error, errorWidth,
+               "cannot listen for graphical terminals on %u.%u.%u.%u:%u (WinSock error %d)", a[0],
+               a[1], a[2], a[3], options.guiPort, WSAGetLastError());
     return false;
   }
   return true;

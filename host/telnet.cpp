@@ -4,6 +4,7 @@
 
 #include "fibers.h"
 #include "host_log.h"
+#include "listener.h"
 #include "common/fixed_text.h"
 #include "visit.h"
 #include "zmodem_send.h"
@@ -157,32 +158,15 @@ bool StartTelnet(const HostOptions &options, char *error, size_t errorWidth) {
     FormatText(error, errorWidth, "WinSock could not be started (error %d)", status);
     return false;
   }
-  WNDCLASSA windowClass;
-  memset(&windowClass, 0, sizeof windowClass);
-  windowClass.lpfnWndProc = SocketWindowProc;
-  windowClass.hInstance = GetModuleHandleA(NULL);
-  windowClass.lpszClassName = SOCKET_WINDOW_CLASS;
-  RegisterClassA(&windowClass);
-  socketWindow = CreateWindowA(SOCKET_WINDOW_CLASS, "", 0, 0, 0, 0, 0, HWND_MESSAGE, NULL,
-                               windowClass.hInstance, NULL);
+  socketWindow = CreateMessageWindow(SOCKET_WINDOW_CLASS, SocketWindowProc);
   if (socketWindow == NULL) {
     FormatText(error, errorWidth, "the socket window could not be created (error %lu)",
                GetLastError());
     return false;
   }
-
-  sockaddr_in address;
-  memset(&address, 0, sizeof address);
-  address.sin_family = AF_INET;
-  memcpy(&address.sin_addr, options.address, 4);
-  address.sin_port = htons(options.port);
-  const unsigned char *a = options.address;
-
-  listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  if (listener == INVALID_SOCKET ||
-      bind(listener, (sockaddr *)&address, sizeof address) == SOCKET_ERROR ||
-      listen(listener, SOMAXCONN) == SOCKET_ERROR ||
-      WSAAsyncSelect(listener, socketWindow, WM_LISTENER_EVENT, FD_ACCEPT) == SOCKET_ERROR) {
+  listener = OpenListener(options.address, options.port, socketWindow, WM_LISTENER_EVENT);
+  if (listener == INVALID_SOCKET) {
+    const unsigned char *a = options.address;
     FormatText(error, errorWidth, "cannot listen on %u.%u.%u.%u:%u (WinSock error %d)", a[0], a[1],
                a[2], a[3], options.port, WSAGetLastError());
     return false;
