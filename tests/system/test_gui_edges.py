@@ -4,13 +4,11 @@ there is none, a remote name too long for the door, types just outside the
 range, the Folder setting empty or naming no folder, and a terminal whose link
 drops in the middle of a download."""
 
-import pytest
-
 from ftp_servers import ftp_tree, start_ftp_server  # noqa: F401 (fixtures)
-from gui_terminal import ASK_SERVER_LIST, CONNECT, DOWNLOAD, LISTING, STATUS
+from gui_terminal import DOWNLOAD, STATUS
 from gui_visit import MASTER_SERVER_LIST, SERVER_TIMEOUT, gui_door  # noqa: F401
 from scripted_ftp import CloseData, ScriptedFtpServer, Send, SendData
-from test_gui_session import trickle
+from test_gui_session import downloading, trickle
 from text_visit import SCRIPTED_LOGIN
 
 
@@ -93,12 +91,8 @@ def test_a_missing_transfer_folder_ends_the_session(gui_door, tmp_path):
 
 
 def test_a_link_that_drops_during_a_download(gui_door):
-    server = ScriptedFtpServer(trickle("slow.bin", b"a" * 1000, drips=300)).start()
-    try:
-        door = gui_door()
-        session = door.session()
-        session.connect(f"127.0.0.1:{server.port}")
-        session.start_download("slow.bin")
+    door = gui_door()
+    with downloading(door, drips=300) as (session, _):
         assert "slow.bin" in door.transfer_files()  # the partial file, while it grows
         session.terminal.close()
         door.wait_for_node_free(1)
@@ -117,8 +111,6 @@ def test_a_link_that_drops_during_a_download(gui_door):
         assert not [t for t in door.host.log_texts() if "Too many" in t]
         for terminal in terminals:
             terminal.close()
-    finally:
-        server.stop()
 
 
 def test_the_trace_setting_logs_every_change_of_state_by_name(gui_door, start_ftp_server):

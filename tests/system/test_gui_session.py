@@ -4,13 +4,13 @@ the directory and the listing file over the link, CWD and CDUP, downloads
 polled while they run, cancelled, or cut off by a new connection, and the
 close that ends the session."""
 
+import contextlib
 import time
 
 import pytest
 
 from ftp_servers import ftp_tree, ftp_tree_files, start_ftp_server  # noqa: F401 (fixtures)
-from gui_terminal import (CANCEL, CLOSED, CONNECT, DIRECTORY, DOWNLOAD, LISTING, POLL,
-                          PROGRESS, STATUS)
+from gui_terminal import CANCEL, CLOSED, CONNECT, POLL, PROGRESS, STATUS
 from gui_visit import MASTER_SERVER_LIST, SERVER_TIMEOUT, gui_door  # noqa: F401
 from make_sample import BINARY_PATH
 from scripted_ftp import (Accept, CloseData, Delay, Expect, Pasv, ScriptedFtpServer, Send,
@@ -102,13 +102,23 @@ def trickle(name, first_block, drips, listing=True):
     return steps + [CloseData(), Send(b"226 Transfer complete.\r\n")]
 
 
-def test_a_download_polled_while_it_runs(gui_door):
-    server = ScriptedFtpServer(trickle("slow.bin", b"a" * 1000, drips=30)).start()
+@contextlib.contextmanager
+def downloading(door, drips):
+    """A session of the door with the download of slow.bin (1000 bytes, then
+    drips of 100) from a scripted server under way; yields (session, server)."""
+    server = ScriptedFtpServer(trickle("slow.bin", b"a" * 1000, drips)).start()
     try:
-        door = gui_door()
         session = door.session()
         session.connect(f"127.0.0.1:{server.port}")
         assert session.start_download("slow.bin") == "slow.bin"
+        yield session, server
+    finally:
+        server.stop()
+
+
+def test_a_download_polled_while_it_runs(gui_door):
+    door = gui_door()
+    with downloading(door, drips=30) as (session, server):
         terminal = session.terminal
         counts = []
         while True:
@@ -131,18 +141,12 @@ def test_a_download_polled_while_it_runs(gui_door):
         terminal.send_frame(POLL)
         session.close()
         assert terminal.payloads(PROGRESS, since=mark) == []
-    finally:
-        server.stop()
     server.check()
 
 
 def test_a_cancel_ends_the_download_and_later_polls_go_unanswered(gui_door):
-    server = ScriptedFtpServer(trickle("slow.bin", b"a" * 1000, drips=200)).start()
-    try:
-        door = gui_door()
-        session = door.session()
-        session.connect(f"127.0.0.1:{server.port}")
-        session.start_download("slow.bin")
+    door = gui_door()
+    with downloading(door, drips=200) as (session, _):
         terminal = session.terminal
         terminal.send_frame(POLL)
         assert int(terminal.expect_frame(PROGRESS, timeout=SERVER_TIMEOUT)) >= 0
@@ -158,18 +162,12 @@ def test_a_cancel_ends_the_download_and_later_polls_go_unanswered(gui_door):
         assert door.transfer_files() == {"LIST1.CMD": door.transfer_files()["LIST1.CMD"]}
         assert door.download_records() == []
         assert not [t for t in door.host.log_texts() if t.startswith("transferred")]
-    finally:
-        server.stop()
 
 
 def test_a_new_connection_during_a_download(gui_door, start_ftp_server):
-    scripted = ScriptedFtpServer(trickle("slow.bin", b"a" * 1000, drips=200)).start()
     other = start_ftp_server("pyftpdlib")
-    try:
-        door = gui_door()
-        session = door.session()
-        session.connect(f"127.0.0.1:{scripted.port}")
-        session.start_download("slow.bin")
+    door = gui_door()
+    with downloading(door, drips=200) as (session, _):
         terminal = session.terminal
         mark = terminal.mark()
         terminal.send_frame(CONNECT, f"127.0.0.1:{other.port}")
@@ -183,5 +181,3 @@ def test_a_new_connection_during_a_download(gui_door, start_ftp_server):
         assert "slow.bin" not in door.transfer_files()
         assert door.download_records() == []
         session.close()
-    finally:
-        scripted.stop()
