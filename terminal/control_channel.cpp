@@ -1,6 +1,7 @@
 #include "control_channel.h"
 
 #include <winsock2.h>
+#include <ctype.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -201,11 +202,24 @@ const char *ColourChange(char *rest) {
   return NULL;
 }
 
-// A frame handed to the client as if the door had sent it.
+// A frame handed to the client as if the door had sent it. "%XX" stands for the
+// byte XX, so that a payload can hold line ends and spaces of its own.
 const char *Frame(char *rest) {
   while (*rest == ' ') rest++;
   if (!clientLibrary.running) return "the client is not running";
-  FrameToClient(rest);
+  char frame[REQUEST_WIDTH];
+  size_t length = 0;
+  for (const char *at = rest; *at != '\0' && length + 1 < sizeof frame; length++) {
+    char hex[3] = {at[0] == '%' ? at[1] : '\0', at[0] == '%' && at[1] ? at[2] : '\0', '\0'};
+    if (at[0] == '%' && isxdigit((unsigned char)hex[0]) && isxdigit((unsigned char)hex[1])) {
+      frame[length] = (char)strtol(hex, NULL, 16);
+      at += 3;
+    } else {
+      frame[length] = *at++;
+    }
+  }
+  frame[length] = '\0';
+  FrameToClient(frame);
   return NULL;
 }
 

@@ -136,6 +136,11 @@ int main(int argc, char **argv) {
   if (options.client[0] == '\0') DefaultClientPath(options.client);
   if (options.folder[0] != '\0' && !EnterFolder(options.folder))
     return Fail("cannot enter the folder given with --folder");
+  // Libraries the client loads by name (ctl3d.dll) are found in its folder too,
+  // as on a caller's machine where they lie beside the client.
+  char here[PATH_WIDTH];
+  DWORD hereLength = GetCurrentDirectoryA(sizeof here, here);
+  if (hereLength > 0 && hereLength < sizeof here) SetDllDirectoryA(here);
   if (options.language[0] != '\0')
     WritePrivateProfileStringA("Preferences", "Language", options.language, "..\\POWRACC.INI");
 

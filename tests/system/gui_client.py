@@ -47,6 +47,9 @@ VK_RETURN, VK_ESCAPE = 0x0D, 0x1B
 def caller_environment(prefix):
     env = wine_environment()
     env["WINEPREFIX"] = str(prefix)
+    # Wine has a ctl3d of its own (for 16-bit programs): the caller's machine
+    # takes the ctl3d.dll that a test puts beside the client instead.
+    env["WINEDLLOVERRIDES"] += ";ctl3d=n"
     return env
 
 
@@ -197,7 +200,9 @@ class CallerTerminal:
 
     def door_frame(self, frame_type, payload=" "):
         """A frame handed to the client as if the door had sent it."""
-        self.act(f"frame {frame_type};{payload}")
+        escaped = "".join(c if 32 < ord(c) < 127 and c != "%" else f"%{ord(c):02X}"
+                          for c in payload)
+        self.act(f"frame {frame_type};{escaped}")
 
     def wait_ended(self, timeout=WAIT):
         try:
