@@ -1,0 +1,262 @@
+"""The real graphical terminal, zenko-term.exe with zenko2.dll, on the caller's
+own machine (a Wine prefix of its own), driven through its control channel.
+
+    door = gui_door_on_c()                   # the door's Folder on C:, host started
+    caller = caller_terminal(door.host)      # zenko-term.exe, connected, client started
+    browser = caller.wait_for_browser()
+    caller.type(browser, SERVER_BOX, "127.0.0.1:2121")
+    caller.press(browser, CONNECT_BUTTON)
+    caller.wait_until(lambda: caller.items(FOLDER_LIST)[1:], "folders listed")
+
+The caller's prefix is build/wineprefix-caller (null graphics driver: dialogs
+and controls work with no display) or build/wineprefix-caller-x11 (drawn on
+$DISPLAY, for Xvfb). Each terminal gets a home folder of its own on the
+caller's C: drive: the client runs in HOME\\client, the server list from the
+door and POWRACC.INI lie in HOME. The control channel answers one JSON line
+per request line (terminal/README.md lists them).
+"""
+
+import json
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+import pytest
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from host_harness import BIN, LOCALHOST, pick_port, wine_environment  # noqa: E402
+
+REPO = Path(__file__).resolve().parents[2]
+TERMINAL_EXE = BIN / "zenko-term.exe"
+CLIENT_DLL = BIN / "zenko2.dll"
+CALLER_PREFIX = REPO / "build" / "wineprefix-caller"
+CALLER_PREFIX_X11 = REPO / "build" / "wineprefix-caller-x11"
+WAIT = 20.0
+
+# Control ids of the browser (templates 101 and 102) and the transfer box (105).
+CONNECT_BUTTON, SERVER_BOX, STATUS_LIST, DIRECTORY_BOX = 1001, 1003, 1004, 1005
+CHANGE_BUTTON, FILE_LIST, FOLDER_LIST = 1006, 1007, 1008
+CANCEL_BUTTON, COUNT_LABEL = 2, 0xFFFF
+VK_RETURN, VK_ESCAPE = 0x0D, 0x1B
+
+
+def caller_environment(prefix):
+    env = wine_environment()
+    env["WINEPREFIX"] = str(prefix)
+    # Wine has a ctl3d of its own (for 16-bit programs): the caller's machine
+    # takes the ctl3d.dll that a test puts beside the client instead.
+    env["WINEDLLOVERRIDES"] += ";ctl3d=n"
+    return env
+
+
+_prepared = set()
+
+
+def prepare_prefix(prefix):
+    """The caller's wineserver kept alive, and Wine's background programs
+    started with their output away from any pipe (once per prefix)."""
+    if prefix in _prepared:
+        return
+    if not (prefix / ".zenko-ready").exists():
+        pytest.fail(f"the caller's Wine prefix {prefix} is not set up: run `./zenko setup`")
+    env = caller_environment(prefix)
+    subprocess.run(["wineserver", "-p"], env=env, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, check=False)
+    subprocess.run(["wine", "cmd", "/c", "exit"], env=env, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+    _prepared.add(prefix)
+
+
+def stop_prefixes():
+    for prefix in _prepared:
+        subprocess.run(["wineserver", "-k"], env=caller_environment(prefix),
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+    _prepared.clear()
+
+
+class CallerTerminal:
+    def __init__(self, host, home, name, prefix, log, extra_args, display):
+        self.home = home              # Linux path of the terminal's home folder
+        self.client_folder = home / "client"
+        self.prefix = prefix
+        self.log_path = log
+        self.control_port = pick_port()
+        windows_home = "C:\\" + home.relative_to(prefix / "drive_c").as_posix().replace("/", "\\")
+        args = ["wine", str(TERMINAL_EXE), "--name", name,
+                "--link", f"{LOCALHOST}:{host.gui_port}",
+                "--folder", windows_home + "\\client",
+                "--control", str(self.control_port), *extra_args]
+        env = caller_environment(prefix)
+        if display:
+            env["DISPLAY"] = display
+        self._log = open(log, "wb")
+        self.process = subprocess.Popen(args, env=env, stdin=subprocess.DEVNULL,
+                                        stdout=self._log, stderr=subprocess.STDOUT,
+                                        cwd=home, start_new_session=True)
+        self.sock = None
+        self._buffer = b""
+        self._connect()
+
+    def _connect(self):
+        deadline = time.monotonic() + 60
+        while True:
+            if self.process.poll() is not None:
+                raise AssertionError(f"zenko-term ended ({self.process.returncode}):\n{self.output()}")
+            try:
+                self.sock = socket.create_connection((LOCALHOST, self.control_port), timeout=WAIT)
+                return
+            except OSError:
+                if time.monotonic() > deadline:
+                    raise AssertionError(f"no control channel:\n{self.output()}")
+                time.sleep(0.1)
+
+    def output(self):
+        return self.log_path.read_text(errors="replace") if self.log_path.exists() else ""
+
+    # The control channel
+
+    def request(self, line):
+        self.sock.sendall(line.encode("latin-1") + b"\n")
+        while b"\n" not in self._buffer:
+            chunk = self.sock.recv(1 << 20)
+            if not chunk:
+                raise AssertionError(f"the control channel closed:\n{self.output()}")
+            self._buffer += chunk
+        answer, _, self._buffer = self._buffer.partition(b"\n")
+        return json.loads(answer.decode("latin-1"))
+
+    def act(self, line):
+        answer = self.request(line)
+        assert answer["ok"], (line, answer)
+        return answer
+
+    def windows(self):
+        return self.act("windows")["windows"]
+
+    def client_running(self):
+        return self.act("windows")["client_running"]
+
+    def find(self, test):
+        return next((w for w in self.windows() if test(w)), None)
+
+    def browser(self):
+        return self.find(lambda w: w["class"] == "ZENKOPA")
+
+    def transfer_box(self):
+        return self.find(lambda w: w["text"] == "ZENKO 1.5 - Transfer")
+
+    def control(self, window_test, control_id):
+        window = self.find(window_test) if callable(window_test) else window_test
+        assert window is not None, "the window is not there"
+        return next(c for c in window["controls"] if c["id"] == control_id)
+
+    def browser_control(self, control_id):
+        return self.control(lambda w: w["class"] == "ZENKOPA", control_id)
+
+    def items(self, control_id):
+        return self.browser_control(control_id)["items"]
+
+    def wait_until(self, test, what, timeout=WAIT):
+        deadline = time.monotonic() + timeout
+        while True:
+            result = test()
+            if result:
+                return result
+            if time.monotonic() > deadline:
+                raise AssertionError(f"{what} did not happen within {timeout} s;\n"
+                                     f"windows: {json.dumps(self.windows(), indent=1)[:6000]}\n"
+                                     f"terminal: {self.output()}")
+            time.sleep(0.1)
+
+    def wait_for_browser(self, timeout=WAIT):
+        return self.wait_until(lambda: (b := self.browser()) and b["visible"] and b,
+                               "the browser showing", timeout)
+
+    def type(self, window, control_id, text):
+        self.act(f"type {window['handle']} {control_id} {text}")
+
+    def press(self, window, control_id):
+        return self.request(f"press {window['handle']} {control_id}")
+
+    def double_click(self, window, control_id, index):
+        return self.request(f"dblclick {window['handle']} {control_id} {index}")
+
+    def double_click_entry(self, control_id, name):
+        """A double click on the entry whose name (its text up to the first
+        space) is name."""
+        items = self.items(control_id)
+        index = next(i for i, item in enumerate(items) if item.split(" ")[0] == name)
+        return self.double_click(self.browser(), control_id, index)
+
+    def key(self, window, control_id, virtual_key):
+        self.act(f"key {window['handle']} {control_id} {virtual_key}")
+
+    def close(self, window):
+        self.act(f"close {window['handle']}")
+
+    def door_frame(self, frame_type, payload=" "):
+        """A frame handed to the client as if the door had sent it."""
+        escaped = "".join(c if 32 < ord(c) < 127 and c != "%" else f"%{ord(c):02X}"
+                          for c in payload)
+        self.act(f"frame {frame_type};{escaped}")
+
+    def wait_ended(self, timeout=WAIT):
+        try:
+            self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"zenko-term did not end:\n{self.output()}")
+        return self.output()
+
+    def stop(self):
+        if self.sock:
+            self.sock.close()
+        if self.process.poll() is None:
+            os.killpg(self.process.pid, 15)
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                os.killpg(self.process.pid, 9)
+                self.process.wait()
+        self._log.close()
+
+
+@pytest.fixture(scope="session")
+def caller_prefixes():
+    yield
+    stop_prefixes()
+
+
+@pytest.fixture
+def caller_terminal(caller_prefixes, tmp_path):
+    """Factory: caller_terminal(host, name="Ada Lovelace", prefix=CALLER_PREFIX,
+    home=None, args=(), display=None, files={}) starts zenko-term.exe on the
+    host's link. home is a folder under the prefix's C: drive (made anew unless
+    given, so a second visit can use the first one's); files maps names
+    relative to home to bytes written before the start."""
+    started, homes = [], []
+
+    def start(host, name="Ada Lovelace", prefix=CALLER_PREFIX, home=None, args=(),
+              display=None, files=None):
+        prepare_prefix(prefix)
+        if home is None:
+            home = prefix / "drive_c" / f"zenko-caller-{os.getpid()}-{tmp_path.name}-{len(homes)}"
+            shutil.rmtree(home, ignore_errors=True)
+            (home / "client").mkdir(parents=True)
+            homes.append(home)
+        for relative, data in (files or {}).items():
+            (home / relative).parent.mkdir(parents=True, exist_ok=True)
+            (home / relative).write_bytes(data)
+        terminal = CallerTerminal(host, home, name, prefix,
+                                  tmp_path / f"terminal{len(started) + 1}.log", args, display)
+        started.append(terminal)
+        return terminal
+
+    yield start
+    for terminal in started:
+        terminal.stop()
+    for home in homes:
+        shutil.rmtree(home, ignore_errors=True)
