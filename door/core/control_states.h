@@ -64,6 +64,13 @@ inline bool IsFileTransferState(int state) {
 inline bool IsReceivingFile(int state) {
   return state == CS_SHOW_RECEIVING || state == CS_DOWNLOAD_RECEIVING;
 }
+// A listing or transfer is opening or using its data connection, or has just
+// ended: a reply of 200 or more now is that operation's final one.
+inline bool IsDataPhase(int state) {
+  return (state >= CS_LIST_CONNECTING && state <= CS_LIST_DONE) ||
+         (state >= CS_SHOW_CONNECTING && state <= CS_SHOW_DONE) ||
+         (state >= CS_DOWNLOAD_CONNECTING && state <= CS_DOWNLOAD_DONE);
+}
 // The end states of a listing, a Show and a download.
 inline bool IsOperationDone(int state) {
   return state == CS_LIST_DONE || state == CS_SHOW_DONE || state == CS_DOWNLOAD_DONE;

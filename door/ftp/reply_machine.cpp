@@ -26,17 +26,23 @@ struct Reply {
   // 226 or 225 reports the end of a transfer that the data connection's close
   // already ended. Some servers (vsftpd among them) send it only after closing the
   // data connection, so it can arrive after the caller's next command has gone out;
-  // in a state that waits for that command's reply it is passed over.
+  // in a state that waits for that command's reply it is passed over. So is the
+  // refusal that ends a transfer cut short by the caller (425, 426 or 451: vsftpd
+  // says "426 Failure writing network stream." when it notices the closed data
+  // connection), while that transfer's final reply is still to come.
   bool lateCompletion;
 };
 
-Reply Classify(const char *line) {
+bool IsTransferAbortReply(int code) { return code == 425 || code == 426 || code == 451; }
+
+Reply Classify(const Session &session, const char *line) {
   Reply reply;
   reply.line = line;
   bool continuation = IsContinuationLine(line);
   reply.code = continuation ? 0 : ReplyCode(line);
   reply.skip = continuation || reply.code < 200;
-  reply.lateCompletion = reply.code == 225 || reply.code == 226;
+  reply.lateCompletion = reply.code == 225 || reply.code == 226 ||
+                         (session.completionPending && IsTransferAbortReply(reply.code));
   return reply;
 }
 
@@ -272,7 +278,10 @@ void OnCdupReply(Session &session, const Reply &reply) {
 }
 
 void HandleReplyLine(Session &session) {
-  Reply reply = Classify(session.lineBuffer);
+  Reply reply = Classify(session, session.lineBuffer);
+  // The reply that ends the last listing or transfer, whenever it comes.
+  if (reply.lateCompletion || (!reply.skip && IsDataPhase(session.state)))
+    session.completionPending = 0;
   switch (session.state) {
     // A reply with nothing to wait for it: the connection was given up.
     case CS_IDLE:

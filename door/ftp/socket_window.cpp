@@ -155,6 +155,7 @@ void OnDataConnected(Session &session) {
   switch (session.state) {
     case CS_LIST_CONNECTING:
       if (SendCommand(session.controlSocket, "LIST\r\n")) {
+        session.completionPending = 1;
         SetControlState(session, CS_LIST_RECEIVING);
       } else {
         FailConnection(session);
@@ -169,6 +170,7 @@ void OnDataConnected(Session &session) {
       FormatText(command, sizeof command, "RETR %s\r\n", name);
       if (SendCommand(session.controlSocket, command)) {
         session.retrAnswered = 0;
+        session.completionPending = 1;
         session.retrWaiting = 0;
         SetControlState(session, session.state == CS_SHOW_CONNECTING ? CS_SHOW_RECEIVING
                                                                      : CS_DOWNLOAD_RECEIVING);
@@ -345,6 +347,7 @@ void StartConnection(Session &session) {
     port = ReadDecimal(colon + 1);
   }
   session.port = htons((u_short)port);
+  session.completionPending = 0;
   SetControlState(session, CS_GREETING);
   session.socketWindow = CreateWindowA("ZENKOControl", "0", 0, CW_USEDEFAULT, CW_USEDEFAULT,
                                        CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, doorModule, 0);

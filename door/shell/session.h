@@ -57,6 +57,9 @@ struct Session {
   FlagField retrAnswered;
   FlagField retrWaiting;
   TickField retrWaitStart;
+  // LIST or RETR went out and the reply that ends it (226, or a refusal) has not
+  // come yet: when it comes after the next command, it is that command's to skip.
+  FlagField completionPending;
   // The front end that hears what the engine does: text mode or GUI mode.
   const EngineEvents *events;
   // Text mode: the byte count last drawn for the caller.

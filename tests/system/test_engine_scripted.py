@@ -687,3 +687,19 @@ def test_a_dropped_link_during_a_download_leaves_nothing_open(engine):
     assert not [line for line in run.log() if line.startswith("transferred")]
     assert run.open_sockets() == []
     assert server.commands[-1] == "QUIT"
+
+
+def test_a_late_refusal_of_a_cancelled_download_does_not_fail_the_next(engine):
+    # vsftpd answers 426 for a download whose data connection the client
+    # closed, when it notices; a caller who cancels and at once downloads
+    # again can see it arrive as the answer to the new TYPE I.
+    run, server, _ = play(engine, "late-426-after-cancel", "connect", "wait=10",
+                          "get=slow.bin", "wait=33", "cancel", "wait=34",
+                          "get=slow.bin", "wait=34,-1")
+    server.check()
+    assert -1 not in run.after("cancel").states()
+    files = engine.files()
+    assert files.pop("slow.bin") == b"0123456789" * 300
+    assert list(files) == ["LIST1.CMD"]
+    assert [line for line in run.log() if line.startswith("transferred")] == [
+        "transferred: slow.bin"]

@@ -32,20 +32,23 @@ TEST(ControlStates, ChangeIsTracedByName) {
 TEST(ControlStates, Predicates) {
   struct Case {
     int state;
-    bool listing, show, download, fileTransfer, receiving, done;
+    bool listing, show, download, fileTransfer, receiving, done, dataPhase;
   } cases[] = {
-      {CS_LOGGED_IN, false, false, false, false, false, false},
-      {CS_PWD_SENT, true, false, false, false, false, false},
-      {CS_LIST_RECEIVING, true, false, false, false, false, false},
-      {CS_LIST_DONE, false, false, false, false, false, true},
-      {CS_CWD_SENT, false, false, false, false, false, false},
-      {CS_SHOW_TYPE_SENT, false, true, false, true, false, false},
-      {CS_SHOW_RECEIVING, false, true, false, true, true, false},
-      {CS_SHOW_DONE, false, false, false, true, false, true},
-      {CS_DOWNLOAD_TYPE_SENT, false, false, true, true, false, false},
-      {CS_DOWNLOAD_RECEIVING, false, false, true, true, true, false},
-      {CS_DOWNLOAD_DONE, false, false, false, true, false, true},
-      {CS_FAILED, false, false, false, false, false, false},
+      {CS_LOGGED_IN, false, false, false, false, false, false, false},
+      {CS_PWD_SENT, true, false, false, false, false, false, false},
+      {CS_LIST_PASV_SENT, true, false, false, false, false, false, false},
+      {CS_LIST_CONNECTING, true, false, false, false, false, false, true},
+      {CS_LIST_RECEIVING, true, false, false, false, false, false, true},
+      {CS_LIST_DONE, false, false, false, false, false, true, true},
+      {CS_CWD_SENT, false, false, false, false, false, false, false},
+      {CS_SHOW_TYPE_SENT, false, true, false, true, false, false, false},
+      {CS_SHOW_RECEIVING, false, true, false, true, true, false, true},
+      {CS_SHOW_DONE, false, false, false, true, false, true, true},
+      {CS_DOWNLOAD_TYPE_SENT, false, false, true, true, false, false, false},
+      {CS_DOWNLOAD_PASV_SENT, false, false, true, true, false, false, false},
+      {CS_DOWNLOAD_RECEIVING, false, false, true, true, true, false, true},
+      {CS_DOWNLOAD_DONE, false, false, false, true, false, true, true},
+      {CS_FAILED, false, false, false, false, false, false, false},
   };
   for (const Case &c : cases) {
     EXPECT_EQ(IsListingInProgress(c.state), c.listing) << c.state;
@@ -54,5 +57,6 @@ TEST(ControlStates, Predicates) {
     EXPECT_EQ(IsFileTransferState(c.state), c.fileTransfer) << c.state;
     EXPECT_EQ(IsReceivingFile(c.state), c.receiving) << c.state;
     EXPECT_EQ(IsOperationDone(c.state), c.done) << c.state;
+    EXPECT_EQ(IsDataPhase(c.state), c.dataPhase) << c.state;
   }
 }
