@@ -146,7 +146,9 @@ def test_a_whole_visit_and_the_next(gui_door_on_c, caller_terminal, start_ftp_se
     caller.wait_until(caller.transfer_box, "the transfer box")
     caller.press(browser, CONNECT_BUTTON)
     assert caller.transfer_box() is None
-    assert caller.browser_control(DIRECTORY_BOX)["items"] == []
+    # The old directories are gone; the new connection's first may be there
+    # already.
+    assert caller.browser_control(DIRECTORY_BOX)["items"] in ([], ["/"])
     wait_for_listing(caller, door, "/")
     caller.double_click_entry(FOLDER_LIST, "pub")
     wait_for_listing(caller, door, "/pub")

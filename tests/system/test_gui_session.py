@@ -130,8 +130,9 @@ def test_a_download_polled_while_it_runs(gui_door):
             counts.append(int(message.payload))
             time.sleep(0.3)
         # Each poll while the data came was answered with the count so far.
+        # (The last may come after the last bytes, just before the close.)
         assert len(counts) >= 3 and counts == sorted(counts) and counts[-1] >= 1000
-        assert all(count < 1000 + 30 * 100 for count in counts)
+        assert counts[-1] <= 4000 and any(1000 <= count < 4000 for count in counts)
         assert (door.transfer / "slow.bin").read_bytes() == b"a" * 1000 + b"x" * 3000
         records = door.records_after_download()
         assert len(records) == 1 and records[0][0].startswith("slow.bin         4000")

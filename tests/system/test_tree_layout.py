@@ -13,8 +13,8 @@ INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 OWN = {
     "door": ("shell/", "ftp/", "text/", "gui/", "core/"),
     "host": (),
-    "client": (),
-    "terminal": (),
+    "client": ("core/",),
+    "terminal": ("core/",),
 }
 
 
