@@ -2,7 +2,6 @@
 
 #include <string.h>
 
-#include <initializer_list>
 #include <windows.h>
 
 #include "common/fixed_text.h"
@@ -21,34 +20,10 @@ void ReadSetting(const char *key, const char *fallback, char *value, size_t widt
   value[width - 1] = '\0';
 }
 
-// A menu key keeps one character, upper-cased when it is a letter a to z.
 void ReadMenuKey(const char *key, const char *fallback, char (&value)[KEY_WIDTH]) {
   char text[SETTING_WIDTH];
   ReadSetting(key, fallback, text, sizeof text);
-  CopyText(value, text);
-  if (value[0] >= 'a' && value[0] <= 'z') value[0] = (char)(value[0] - 'a' + 'A');
-}
-
-// The keys joined as texts: an empty key adds nothing, and the keys after it move
-// up one position.
-template <size_t N>
-void JoinKeys(char (&keys)[N], std::initializer_list<const char *> parts) {
-  keys[0] = '\0';
-  for (const char *part : parts) AppendText(keys, part);
-}
-
-// A ReadBlock value: decimal digits only, within the range. Accumulation stops
-// past the largest value, so a long run of digits cannot overflow.
-bool ParseReadBlock(const char *text, int &block) {
-  if (text[0] == '\0') return false;
-  long value = 0;
-  for (const char *c = text; *c != '\0'; c++) {
-    if (*c < '0' || *c > '9') return false;
-    if (value <= READ_BLOCK_LARGEST) value = value * 10 + (*c - '0');
-  }
-  if (value < READ_BLOCK_SMALLEST || value > READ_BLOCK_LARGEST) return false;
-  block = (int)value;
-  return true;
+  MakeMenuKey(value, text);
 }
 
 // A missing or empty ReadBlock is the default without a word; any other value
