@@ -64,6 +64,14 @@ inline bool IsFileTransferState(int state) {
 inline bool IsReceivingFile(int state) {
   return state == CS_SHOW_RECEIVING || state == CS_DOWNLOAD_RECEIVING;
 }
+// A command (or the greeting) is owed by the server: the engine waits for a reply,
+// a data connection or its data. The states between, where the caller chooses, are
+// not.
+inline bool IsWaitingForServer(int state) {
+  return state > CS_IDLE && state != CS_LOGGED_IN && state != CS_LIST_DONE &&
+         state != CS_SHOW_DONE && state != CS_DOWNLOAD_DONE;
+}
+
 // The end states of a listing, a Show and a download.
 inline bool IsOperationDone(int state) {
   return state == CS_LIST_DONE || state == CS_SHOW_DONE || state == CS_DOWNLOAD_DONE;

@@ -18,14 +18,14 @@ int MatchKey(char key, const char *keys, const int *order, int count) {
 
 // Accumulation stops past the largest value, so a long run of digits cannot
 // overflow.
-bool ParseReadBlock(const char *text, int &block) {
+bool ParseSettingNumber(const char *text, int smallest, int largest, int &value) {
   if (text[0] == '\0') return false;
-  long value = 0;
+  long number = 0;
   for (const char *c = text; *c != '\0'; c++) {
     if (*c < '0' || *c > '9') return false;
-    if (value <= READ_BLOCK_LARGEST) value = value * 10 + (*c - '0');
+    if (number <= largest) number = number * 10 + (*c - '0');
   }
-  if (value < READ_BLOCK_SMALLEST || value > READ_BLOCK_LARGEST) return false;
-  block = (int)value;
+  if (number < smallest || number > largest) return false;
+  value = (int)number;
   return true;
 }

@@ -10,6 +10,16 @@
 
 enum { KEY_WIDTH = 2 };  // a menu key is one character
 
+// ReplyTimeout: the most seconds the engine waits for a server that owes it an
+// answer (a reply, the data connection, the next data) before it ends the
+// connection; a server that accepts and then says nothing would otherwise hold the
+// caller for as long as the caller stays.
+enum ReplyTimeoutRange {
+  REPLY_TIMEOUT_DEFAULT = 60,
+  REPLY_TIMEOUT_SMALLEST = 1,
+  REPLY_TIMEOUT_LARGEST = 3600,
+};
+
 // ReadBlock: the most bytes the data connection reads per socket event. The
 // default is the block of the described door; links of today carry far more.
 enum ReadBlockRange {
@@ -35,6 +45,6 @@ void JoinKeys(char (&keys)[N], std::initializer_list<const char *> parts) {
 // key is NUL.
 int MatchKey(char key, const char *keys, const int *order, int count);
 
-// A ReadBlock value: decimal digits only, READ_BLOCK_SMALLEST to
-// READ_BLOCK_LARGEST. False, with block unchanged, for anything else.
-bool ParseReadBlock(const char *text, int &block);
+// A number setting: decimal digits only, smallest to largest (both at most
+// 1,000,000). False, with value unchanged, for anything else.
+bool ParseSettingNumber(const char *text, int smallest, int largest, int &value);

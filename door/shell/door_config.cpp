@@ -26,14 +26,25 @@ void ReadMenuKey(const char *key, const char *fallback, char (&value)[KEY_WIDTH]
   MakeMenuKey(value, text);
 }
 
-// A missing or empty ReadBlock is the default without a word; any other value
-// that is not a block size within the range is the default, and noted.
-void ReadReadBlock(DoorConfig &c) {
+// A missing or empty number setting is the default without a word; any other
+// value that is not a number within the range is the default, and noted.
+void ReadNumberSetting(const char *key, int fallback, int smallest, int largest, int &value,
+                       char (&rejected)[SETTING_WIDTH]) {
   char text[SETTING_WIDTH];
-  ReadSetting("ReadBlock", "", text, sizeof text);
-  c.readBlock = READ_BLOCK_DEFAULT;
-  c.readBlockRejected[0] = '\0';
-  if (text[0] != '\0' && !ParseReadBlock(text, c.readBlock)) CopyText(c.readBlockRejected, text);
+  ReadSetting(key, "", text, sizeof text);
+  value = fallback;
+  rejected[0] = '\0';
+  if (text[0] != '\0' && !ParseSettingNumber(text, smallest, largest, value))
+    CopyText(rejected, text);
+}
+
+void LogRejectedNumber(HWND node, const char *key, const char *rejected, int smallest,
+                       int largest, int fallback) {
+  if (rejected[0] == '\0') return;
+  char line[SETTING_WIDTH + 80];
+  FormatText(line, sizeof line, "%s=%s is not a number from %d to %d: %d is used", key, rejected,
+             smallest, largest, fallback);
+  LogLine(node, line);
 }
 
 }  // namespace
@@ -67,14 +78,15 @@ void ReadDoorConfig() {
   char trace[SETTING_WIDTH];
   ReadSetting("Trace", "0", trace, sizeof trace);
   c.traceStates = trace[0] == '1' && trace[1] == '\0';
-  ReadReadBlock(c);
+  ReadNumberSetting("ReadBlock", READ_BLOCK_DEFAULT, READ_BLOCK_SMALLEST, READ_BLOCK_LARGEST,
+                    c.readBlock, c.readBlockRejected);
+  ReadNumberSetting("ReplyTimeout", REPLY_TIMEOUT_DEFAULT, REPLY_TIMEOUT_SMALLEST,
+                    REPLY_TIMEOUT_LARGEST, c.replyTimeout, c.replyTimeoutRejected);
 }
 
 void LogRejectedSettings(HWND node) {
-  if (doorConfig.readBlockRejected[0] == '\0') return;
-  char line[SETTING_WIDTH + 80];
-  FormatText(line, sizeof line, "ReadBlock=%s is not a number from %d to %d: %d is used",
-             doorConfig.readBlockRejected, READ_BLOCK_SMALLEST, READ_BLOCK_LARGEST,
-             READ_BLOCK_DEFAULT);
-  LogLine(node, line);
+  LogRejectedNumber(node, "ReadBlock", doorConfig.readBlockRejected, READ_BLOCK_SMALLEST,
+                    READ_BLOCK_LARGEST, READ_BLOCK_DEFAULT);
+  LogRejectedNumber(node, "ReplyTimeout", doorConfig.replyTimeoutRejected,
+                    REPLY_TIMEOUT_SMALLEST, REPLY_TIMEOUT_LARGEST, REPLY_TIMEOUT_DEFAULT);
 }

@@ -39,6 +39,10 @@ struct DoorConfig {
   // the value as given, for the log line at the visit's start.
   int readBlock;
   char readBlockRejected[SETTING_WIDTH];
+  // Seconds, REPLY_TIMEOUT_SMALLEST to REPLY_TIMEOUT_LARGEST; as with ReadBlock,
+  // replyTimeoutRejected holds a value that could not be used.
+  int replyTimeout;
+  char replyTimeoutRejected[SETTING_WIDTH];
   // ServerList, ServerName, Back, Help
   char serverMenuKeys[SERVER_MENU_KEYS_WIDTH];
   // Show, UpDir, Help, Download, ChangeDir, Back

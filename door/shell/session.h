@@ -57,6 +57,9 @@ struct Session {
   FlagField retrAnswered;
   FlagField retrWaiting;
   TickField retrWaitStart;
+  // When the server last sent anything, or the engine last changed state: the
+  // start of the wait that ReplyTimeout bounds.
+  TickField lastHeard;
   // The front end that hears what the engine does: text mode or GUI mode.
   const EngineEvents *events;
   // Text mode: the byte count last drawn for the caller.

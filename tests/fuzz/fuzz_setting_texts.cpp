@@ -1,10 +1,11 @@
 // The door's key strings on any setting texts. Each menu key must be at most one
 // character, the joined keys the non-empty keys in order, and MatchKey must give
 // the first position in the menu's order whose key is the typed one, or 0.
-// ParseReadBlock must accept exactly the decimal numbers within the range.
+// ParseSettingNumber must accept exactly the decimal numbers within the range.
 //
 // Input: byte 0 is the key the caller types; the rest, split at LF, are the ten
-// key settings and then the ReadBlock text.
+// key settings and then a number setting's text, read as ReadBlock and as
+// ReplyTimeout.
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>
@@ -53,19 +54,19 @@ void CheckMenu(const char (&keys)[N], const char (*parts)[KEY_WIDTH], const int 
   FUZZ_CHECK(position == expected);
 }
 
-void CheckReadBlock(const std::string &setting) {
+void CheckNumber(const std::string &setting, int smallest, int largest) {
   const char *text = setting.c_str();
   bool digits = text[0] != '\0' && strspn(text, "0123456789") == strlen(text);
   // Leading zeros aside, a number in the range has at most six digits.
   const char *significant = text + strspn(text, "0");
   long value = -1;
   if (digits && strlen(significant) <= 6) value = significant[0] ? std::stol(significant) : 0;
-  bool expected = value >= READ_BLOCK_SMALLEST && value <= READ_BLOCK_LARGEST;
+  bool expected = value >= smallest && value <= largest;
 
-  int block = -7;
-  bool parsed = ParseReadBlock(text, block);
+  int number = -7;
+  bool parsed = ParseSettingNumber(text, smallest, largest, number);
   FUZZ_CHECK(parsed == expected);
-  FUZZ_CHECK(parsed ? block == value : block == -7);
+  FUZZ_CHECK(parsed ? number == value : number == -7);
 }
 
 }  // namespace
@@ -94,6 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static const int BROWSE_ORDER[] = {1, 2, 3, 4, 5};
   CheckMenu(browseKeys, keys + SERVER_KEYS, BROWSE_ORDER, 5, typed);
 
-  CheckReadBlock(settings[SERVER_KEYS + BROWSE_KEYS]);
+  const std::string &number = settings[SERVER_KEYS + BROWSE_KEYS];
+  CheckNumber(number, READ_BLOCK_SMALLEST, READ_BLOCK_LARGEST);
+  CheckNumber(number, REPLY_TIMEOUT_SMALLEST, REPLY_TIMEOUT_LARGEST);
   return 0;
 }
