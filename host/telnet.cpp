@@ -126,7 +126,7 @@ void ReadCaller(Node &node) {
       return;
     }
     unsigned char data[sizeof bytes];
-    unsigned char reply[sizeof bytes];
+    unsigned char reply[sizeof bytes + TELNET_REPLY_EXTRA];
     size_t dataLength, replyLength;
     FilterTelnetInput(node.telnetIn, bytes, (size_t)received, data, sizeof data, &dataLength,
                       reply, sizeof reply, &replyLength);

@@ -39,13 +39,18 @@ struct TelnetInput {
 
 void ResetTelnetInput(TelnetInput &input);
 
+// A reply can be longer than the bytes that ask for it: the last byte of a
+// command cut between two reads brings the whole three-byte refusal.
+enum { TELNET_REPLY_EXTRA = 2 };
+
 // Splits received bytes into the caller's data and the replies owed to the
 // caller's negotiation. Telnet commands are removed, IAC IAC stands for one 255,
-// and every Enter (CR, CR LF, CR NUL or a bare LF) becomes a single CR. Neither
-// output is ever longer than the input, so buffers of `length` bytes always do;
-// smaller ones are filled and the rest dropped. A command cut between two reads
-// goes on in the next call. While binaryIn is BINARY_ON the data bytes are taken
-// as they are: no Enter is translated and a NUL stays.
+// and every Enter (CR, CR LF, CR NUL or a bare LF) becomes a single CR. The data
+// is never longer than the input and the replies never longer than the input and
+// TELNET_REPLY_EXTRA, so buffers of those sizes always do; smaller ones are
+// filled and the rest dropped. A command cut between two reads goes on in the
+// next call. While binaryIn is BINARY_ON the data bytes are taken as they are: no
+// Enter is translated and a NUL stays.
 void FilterTelnetInput(TelnetInput &input, const unsigned char *bytes, size_t length,
                        unsigned char *data, size_t dataWidth, size_t *dataLength,
                        unsigned char *reply, size_t replyWidth, size_t *replyLength);

@@ -71,6 +71,14 @@ inline bool IsDataPhase(int state) {
          (state >= CS_SHOW_CONNECTING && state <= CS_SHOW_DONE) ||
          (state >= CS_DOWNLOAD_CONNECTING && state <= CS_DOWNLOAD_DONE);
 }
+// A command (or the greeting) is owed by the server: the engine waits for a reply,
+// a data connection or its data. The states between, where the caller chooses, are
+// not.
+inline bool IsWaitingForServer(int state) {
+  return state > CS_IDLE && state != CS_LOGGED_IN && state != CS_LIST_DONE &&
+         state != CS_SHOW_DONE && state != CS_DOWNLOAD_DONE;
+}
+
 // The end states of a listing, a Show and a download.
 inline bool IsOperationDone(int state) {
   return state == CS_LIST_DONE || state == CS_SHOW_DONE || state == CS_DOWNLOAD_DONE;

@@ -8,6 +8,7 @@ ControlStateTrace controlStateTrace = 0;
 void SetControlState(Session &session, int state) {
   int from = session.state;
   session.state = state;
+  session.lastHeard = GetTickCount();
   if (doorConfig.traceStates) {
     char change[STATE_CHANGE_WIDTH];
     FormatStateChange(change, from, state);

@@ -229,7 +229,14 @@ void OnFilePassiveReply(Session &session, const Reply &reply, bool download) {
     return;
   }
   PassiveAddress passive;
-  if (!OpenTransferFile(session) || !ParsePassiveReply(reply.line, &passive)) {
+  bool opened = OpenTransferFile(session);
+  if (!opened || !ParsePassiveReply(reply.line, &passive)) {
+    // A full disk or a folder the door may not write: the caller is told, not
+    // left with a transfer that ends without a word.
+    if (!opened) {
+      CopyText(messageText, "Error creating file");
+      ShowAndLogMessage(session);
+    }
     EndAtPassiveReply(session, download ? CS_DOWNLOAD_DONE : CS_SHOW_DONE);
     return;
   }

@@ -22,6 +22,9 @@ namespace {
 const DWORD RETR_ANSWER_WAIT_MS = 10000;
 const UINT RETR_WAIT_TIMER = 1;
 const UINT RETR_WAIT_TICK_MS = 500;
+// ReplyTimeout is looked at once a second, for every session with a connection.
+const UINT REPLY_WAIT_TIMER = 2;
+const UINT REPLY_WAIT_TICK_MS = 1000;
 
 void FormatSocketError(const char *format, int code) {
   FormatText(messageText, sizeof messageText, format, SocketErrorName(code));
@@ -38,6 +41,11 @@ bool IsIgnoredReceiveError(int code) {
   return code == WSAEWOULDBLOCK || code == WSAENOTSOCK || code == WSAECONNRESET ||
          code == WSAENOTCONN;
 }
+
+// On the control connection a reset is an end, as a close is: a server that
+// closes right after a reply makes the next command draw one, and after it no
+// event ever comes.
+bool IsIgnoredControlError(int code) { return code == WSAEWOULDBLOCK || code == WSAENOTSOCK; }
 
 void OnLookupDone(Session &session, LPARAM lParam) {
   int error = WSAGETASYNCERROR(lParam);
@@ -82,7 +90,7 @@ bool ReceiveControl(Session &session) {
   int received = socketApi.recv(session.controlSocket, buffer, RECEIVE_BLOCK, 0);
   if (received == SOCKET_ERROR) {
     int code = socketApi.WSAGetLastError();
-    if (!IsIgnoredReceiveError(code)) {
+    if (!IsIgnoredControlError(code)) {
       FormatSocketError("Error %s from the recv() function", code);
       ShowAndLogMessage(session);
       FailConnection(session);
@@ -94,6 +102,7 @@ bool ReceiveControl(Session &session) {
     ShowStatus(session, "connection closed");
     return false;
   }
+  session.lastHeard = GetTickCount();
   FeedReplyBytes(session, buffer, received);
   return session.controlSocket != NO_SOCKET;
 }
@@ -147,6 +156,19 @@ void OnRetrWaitTimer(Session &session) {
     StopWaitingForRetr(session);
     FinishTransfer(session);
   }
+}
+
+// A server that owes an answer and has said nothing for ReplyTimeout seconds
+// ends the connection, as a close would; the wait for a RETR answer has its own
+// bound.
+void OnReplyWaitTimer(Session &session) {
+  if (!IsWaitingForServer(session.state) || session.retrWaiting) return;
+  if (GetTickCount() - session.lastHeard < (DWORD)doorConfig.replyTimeout * 1000) return;
+  FormatText(messageText, sizeof messageText, "no answer from the server in %d seconds",
+             doorConfig.replyTimeout);
+  ShowAndLogMessage(session);
+  if (session.lookupHandle != 0) socketApi.WSACancelAsyncRequest(session.lookupHandle);
+  FailConnection(session);
 }
 
 void OnDataConnected(Session &session) {
@@ -212,6 +234,7 @@ bool ReceiveData(Session &session) {
     CloseSocketField(session.dataSocket);
     return false;
   }
+  session.lastHeard = GetTickCount();
   if (WriteLocalFile(session, buffer, received)) {
     if (IsReceivingFile(session.state)) session.bytesReceived += received;
   } else {
@@ -259,6 +282,7 @@ void OnDataSocket(Session &session, LPARAM lParam) {
 }
 
 void OnDestroy(Session &session) {
+  KillTimer(session.socketWindow, REPLY_WAIT_TIMER);
   StopWaitingForRetr(session);
   CloseSocketField(session.dataSocket);
   CloseLocalFile(session);
@@ -324,6 +348,7 @@ LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         break;
       case WM_TIMER:
         if (wParam == RETR_WAIT_TIMER) OnRetrWaitTimer(session);
+        if (wParam == REPLY_WAIT_TIMER) OnReplyWaitTimer(session);
         break;
       case WM_DESTROY: OnDestroy(session); break;
       default: break;
@@ -351,6 +376,7 @@ void StartConnection(Session &session) {
   SetControlState(session, CS_GREETING);
   session.socketWindow = CreateWindowA("ZENKOControl", "0", 0, CW_USEDEFAULT, CW_USEDEFAULT,
                                        CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, doorModule, 0);
+  SetTimer(session.socketWindow, REPLY_WAIT_TIMER, REPLY_WAIT_TICK_MS, 0);
   session.serverAddress.sin_addr.s_addr = socketApi.inet_addr(session.serverName);
   if (session.serverAddress.sin_addr.s_addr == INADDR_NONE) {
     ShowInfo(session, "looking up host name");

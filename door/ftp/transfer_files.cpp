@@ -8,6 +8,7 @@
 #include "ftp/control_state.h"
 #include "ftp/engine_events.h"
 #include "ftp/engine_internal.h"
+#include "ftp/file_api.h"
 #include "shell/door_config.h"
 #include "shell/host_commands.h"
 
@@ -16,23 +17,23 @@ namespace {
 HANDLE FileHandle(const Session &session) { return (HANDLE)(intptr_t)session.localFile; }
 
 bool FileOrFolderExists(const char *path, void *) {
-  return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+  return fileApi.GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool WriteAll(HANDLE file, const char *text) {
   DWORD written = 0;
   DWORD length = (DWORD)strlen(text);
-  return WriteFile(file, text, length, &written, 0) && written == length;
+  return fileApi.WriteFile(file, text, length, &written, 0) && written == length;
 }
 
 // Appends the three lines of a completed download to the log named by Listing;
 // nothing happens when it cannot be opened (Listing empty or not writable).
 void AppendDownloadRecord(Session &session) {
   if (doorConfig.listing[0] == '\0') return;
-  HANDLE log = CreateFileA(doorConfig.listing, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
-                           0, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, 0);
+  HANDLE log = fileApi.CreateFileA(doorConfig.listing, GENERIC_READ | GENERIC_WRITE,
+                                   FILE_SHARE_READ, 0, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, 0);
   if (log == INVALID_HANDLE_VALUE) return;
-  SetFilePointer(log, 0, 0, FILE_END);
+  fileApi.SetFilePointer(log, 0, 0, FILE_END);
   SYSTEMTIME now;
   GetLocalTime(&now);
   RecordDate date = {now.wMonth, now.wDay, now.wYear};
@@ -45,7 +46,7 @@ void AppendDownloadRecord(Session &session) {
   WriteAll(log, record.lines[0]);
   WriteAll(log, record.lines[1]);
   WriteAll(log, record.lines[2]);
-  CloseHandle(log);
+  fileApi.CloseHandle(log);
 }
 
 }  // namespace
@@ -55,14 +56,14 @@ bool CurrentFileExists(const Session &session, const char *path) {
 }
 
 void DeleteCurrentFile(Session &session, const char *path) {
-  if (session.fileMade) DeleteFileA(path);
+  if (session.fileMade) fileApi.DeleteFileA(path);
   session.fileMade = 0;
 }
 
 bool OpenLocalFile(Session &session, const char *path) {
   // Read-write, binary, created or truncated; others may read it while it grows.
-  HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, 0,
-                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, 0);
+  HANDLE file = fileApi.CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, 0,
+                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, 0);
   if (file == INVALID_HANDLE_VALUE) {
     session.localFile = 0;
     return false;
@@ -73,7 +74,7 @@ bool OpenLocalFile(Session &session, const char *path) {
 }
 
 void CloseLocalFile(Session &session) {
-  if (session.localFile > 0) CloseHandle(FileHandle(session));
+  if (session.localFile > 0) fileApi.CloseHandle(FileHandle(session));
   session.localFile = 0;
 }
 
@@ -85,7 +86,7 @@ void DiscardLocalFile(Session &session, const char *path) {
 bool WriteLocalFile(Session &session, const char *bytes, int count) {
   DWORD written = 0;
   if (session.localFile <= 0) return false;
-  if (!WriteFile(FileHandle(session), bytes, (DWORD)count, &written, 0)) return false;
+  if (!fileApi.WriteFile(FileHandle(session), bytes, (DWORD)count, &written, 0)) return false;
   return written == (DWORD)count;
 }
 

@@ -2,7 +2,6 @@
 
 #include <string.h>
 
-#include <initializer_list>
 #include <windows.h>
 
 #include "common/fixed_text.h"
@@ -21,44 +20,31 @@ void ReadSetting(const char *key, const char *fallback, char *value, size_t widt
   value[width - 1] = '\0';
 }
 
-// A menu key keeps one character, upper-cased when it is a letter a to z.
 void ReadMenuKey(const char *key, const char *fallback, char (&value)[KEY_WIDTH]) {
   char text[SETTING_WIDTH];
   ReadSetting(key, fallback, text, sizeof text);
-  CopyText(value, text);
-  if (value[0] >= 'a' && value[0] <= 'z') value[0] = (char)(value[0] - 'a' + 'A');
+  MakeMenuKey(value, text);
 }
 
-// The keys joined as texts: an empty key adds nothing, and the keys after it move
-// up one position.
-template <size_t N>
-void JoinKeys(char (&keys)[N], std::initializer_list<const char *> parts) {
-  keys[0] = '\0';
-  for (const char *part : parts) AppendText(keys, part);
-}
-
-// A ReadBlock value: decimal digits only, within the range. Accumulation stops
-// past the largest value, so a long run of digits cannot overflow.
-bool ParseReadBlock(const char *text, int &block) {
-  if (text[0] == '\0') return false;
-  long value = 0;
-  for (const char *c = text; *c != '\0'; c++) {
-    if (*c < '0' || *c > '9') return false;
-    if (value <= READ_BLOCK_LARGEST) value = value * 10 + (*c - '0');
-  }
-  if (value < READ_BLOCK_SMALLEST || value > READ_BLOCK_LARGEST) return false;
-  block = (int)value;
-  return true;
-}
-
-// A missing or empty ReadBlock is the default without a word; any other value
-// that is not a block size within the range is the default, and noted.
-void ReadReadBlock(DoorConfig &c) {
+// A missing or empty number setting is the default without a word; any other
+// value that is not a number within the range is the default, and noted.
+void ReadNumberSetting(const char *key, int fallback, int smallest, int largest, int &value,
+                       char (&rejected)[SETTING_WIDTH]) {
   char text[SETTING_WIDTH];
-  ReadSetting("ReadBlock", "", text, sizeof text);
-  c.readBlock = READ_BLOCK_DEFAULT;
-  c.readBlockRejected[0] = '\0';
-  if (text[0] != '\0' && !ParseReadBlock(text, c.readBlock)) CopyText(c.readBlockRejected, text);
+  ReadSetting(key, "", text, sizeof text);
+  value = fallback;
+  rejected[0] = '\0';
+  if (text[0] != '\0' && !ParseSettingNumber(text, smallest, largest, value))
+    CopyText(rejected, text);
+}
+
+void LogRejectedNumber(HWND node, const char *key, const char *rejected, int smallest,
+                       int largest, int fallback) {
+  if (rejected[0] == '\0') return;
+  char line[SETTING_WIDTH + 80];
+  FormatText(line, sizeof line, "%s=%s is not a number from %d to %d: %d is used", key, rejected,
+             smallest, largest, fallback);
+  LogLine(node, line);
 }
 
 }  // namespace
@@ -92,14 +78,15 @@ void ReadDoorConfig() {
   char trace[SETTING_WIDTH];
   ReadSetting("Trace", "0", trace, sizeof trace);
   c.traceStates = trace[0] == '1' && trace[1] == '\0';
-  ReadReadBlock(c);
+  ReadNumberSetting("ReadBlock", READ_BLOCK_DEFAULT, READ_BLOCK_SMALLEST, READ_BLOCK_LARGEST,
+                    c.readBlock, c.readBlockRejected);
+  ReadNumberSetting("ReplyTimeout", REPLY_TIMEOUT_DEFAULT, REPLY_TIMEOUT_SMALLEST,
+                    REPLY_TIMEOUT_LARGEST, c.replyTimeout, c.replyTimeoutRejected);
 }
 
 void LogRejectedSettings(HWND node) {
-  if (doorConfig.readBlockRejected[0] == '\0') return;
-  char line[SETTING_WIDTH + 80];
-  FormatText(line, sizeof line, "ReadBlock=%s is not a number from %d to %d: %d is used",
-             doorConfig.readBlockRejected, READ_BLOCK_SMALLEST, READ_BLOCK_LARGEST,
-             READ_BLOCK_DEFAULT);
-  LogLine(node, line);
+  LogRejectedNumber(node, "ReadBlock", doorConfig.readBlockRejected, READ_BLOCK_SMALLEST,
+                    READ_BLOCK_LARGEST, READ_BLOCK_DEFAULT);
+  LogRejectedNumber(node, "ReplyTimeout", doorConfig.replyTimeoutRejected,
+                    REPLY_TIMEOUT_SMALLEST, REPLY_TIMEOUT_LARGEST, REPLY_TIMEOUT_DEFAULT);
 }

@@ -3,21 +3,14 @@
 #pragma once
 #include <windows.h>
 
+#include "core/setting_texts.h"
+
 enum DoorConfigWidth {
-  KEY_WIDTH = 2,             // one character
   SETTING_WIDTH = 100,       // 99 characters
   FOLDER_WIDTH = 101,        // 99 characters, 100 with the backslash added
   PLEASE_WAIT_WIDTH = 50,    // 49 characters
   SERVER_MENU_KEYS_WIDTH = 5,
   BROWSE_MENU_KEYS_WIDTH = 7,
-};
-
-// ReadBlock: the most bytes the data connection reads per socket event. The
-// default is the block of the described door; links of today carry far more.
-enum ReadBlockRange {
-  READ_BLOCK_DEFAULT = 246,
-  READ_BLOCK_SMALLEST = 246,
-  READ_BLOCK_LARGEST = 65536,
 };
 
 struct DoorConfig {
@@ -46,6 +39,10 @@ struct DoorConfig {
   // the value as given, for the log line at the visit's start.
   int readBlock;
   char readBlockRejected[SETTING_WIDTH];
+  // Seconds, REPLY_TIMEOUT_SMALLEST to REPLY_TIMEOUT_LARGEST; as with ReadBlock,
+  // replyTimeoutRejected holds a value that could not be used.
+  int replyTimeout;
+  char replyTimeoutRejected[SETTING_WIDTH];
   // ServerList, ServerName, Back, Help
   char serverMenuKeys[SERVER_MENU_KEYS_WIDTH];
   // Show, UpDir, Help, Download, ChangeDir, Back

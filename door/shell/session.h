@@ -60,6 +60,9 @@ struct Session {
   // LIST or RETR went out and the reply that ends it (226, or a refusal) has not
   // come yet: when it comes after the next command, it is that command's to skip.
   FlagField completionPending;
+  // When the server last sent anything, or the engine last changed state: the
+  // start of the wait that ReplyTimeout bounds.
+  TickField lastHeard;
   // The front end that hears what the engine does: text mode or GUI mode.
   const EngineEvents *events;
   // Text mode: the byte count last drawn for the caller.

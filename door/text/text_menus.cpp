@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "common/fixed_text.h"
+#include "core/setting_texts.h"
 #include "ftp/control_state.h"
 #include "ftp/ftp_engine.h"
 #include "shell/banner.h"
@@ -22,17 +23,6 @@ const char HELP_FILE[] = "ZENKOHLP.TXT";
 const char SERVER_LIST_FILE[] = "ZENKOSVR.TXT";
 
 enum { DIRECTORY_ANSWER_WIDTH = 101 };
-
-// The position (1 to the string's length) of the first key in keys that equals
-// key, comparing the positions in the order given; 0 when none matches.
-int MatchKey(char key, const char *keys, const int *order, int count) {
-  int length = (int)strlen(keys);
-  for (int i = 0; i < count; i++) {
-    int position = order[i];
-    if (position <= length && keys[position - 1] == key && key != '\0') return position;
-  }
-  return 0;
-}
 
 void SendOffer(HWND node, const char *path) {
   ShowFile(node, SEND_OFFER_FILE);

@@ -35,6 +35,11 @@
 //                         first (a notification that came before its data)
 //   seam=fail-send:N      the Nth send from now on fails with WSAECONNRESET
 //   seam=fail-data-socket the next socket() call fails with WSAEMFILE
+//   seam=reset-control    the next recv on a control socket reports WSAECONNRESET
+//   seam=short-write:N    the Nth write to a file from now on writes half its
+//                         bytes and says so, as on a full disk (once)
+//   seam=fail-create      the next file the engine creates fails, as on a full
+//                         disk (ERROR_DISK_FULL)
 //
 // The first line names the Folder, Listing and ReadBlock settings read
 // ("config"). Every WSACancelAsyncRequest is printed as a line of its own
@@ -55,6 +60,7 @@
 #include "common/fixed_text.h"
 #include "common/frame_text.h"
 #include "ftp/control_state.h"
+#include "ftp/file_api.h"
 #include "ftp/ftp_engine.h"
 #include "ftp/socket_api.h"
 #include "gui/gui_events.h"
@@ -227,6 +233,42 @@ int WINAPI WouldBlockRecv(SOCKET s, char *buffer, int length, int flags) {
   return realSocketApi.recv(s, buffer, length, flags);
 }
 
+// The next recv on a control socket reports a reset, once.
+bool resetControlArmed = false;
+int WINAPI ResettingControlRecv(SOCKET s, char *buffer, int length, int flags) {
+  bool control = false;
+  for (const Session &session : sessionTable) control = control || session.controlSocket == s;
+  if (resetControlArmed && control) {
+    resetControlArmed = false;
+    WSASetLastError(WSAECONNRESET);
+    return SOCKET_ERROR;
+  }
+  return realSocketApi.recv(s, buffer, length, flags);
+}
+
+// The file seams: a write that comes up short, a create that fails.
+int shortWriteAt = 0;
+BOOL WINAPI ShortWrite(HANDLE file, LPCVOID bytes, DWORD length, LPDWORD written,
+                       LPOVERLAPPED overlapped) {
+  if (shortWriteAt > 0 && --shortWriteAt == 0) {
+    BOOL ok = realFileApi.WriteFile(file, bytes, length / 2, written, overlapped);
+    SetLastError(ERROR_DISK_FULL);
+    return ok;
+  }
+  return realFileApi.WriteFile(file, bytes, length, written, overlapped);
+}
+
+bool failCreate = false;
+HANDLE WINAPI FailingCreate(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                            DWORD disposition, DWORD attributes, HANDLE model) {
+  if (failCreate) {
+    failCreate = false;
+    SetLastError(ERROR_DISK_FULL);
+    return INVALID_HANDLE_VALUE;
+  }
+  return realFileApi.CreateFileA(path, access, share, security, disposition, attributes, model);
+}
+
 // Every socket the door makes, until it closes it: a socket left open when its
 // field is overwritten or cleared is lost for the life of the host.
 std::set<SOCKET> openSockets;
@@ -336,6 +378,15 @@ bool RunStep(const std::string &step) {
       socketApi.send = FailingSend;
     } else if (value == "fail-data-socket") {
       failDataSocket = 1;
+    } else if (value == "reset-control") {
+      resetControlArmed = true;
+      recvSeam = ResettingControlRecv;
+    } else if (value.rfind("short-write:", 0) == 0) {
+      shortWriteAt = atoi(value.c_str() + 12);
+      fileApi.WriteFile = ShortWrite;
+    } else if (value == "fail-create") {
+      failCreate = true;
+      fileApi.CreateFileA = FailingCreate;
     } else return false;
     return true;
   }

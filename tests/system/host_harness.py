@@ -395,6 +395,25 @@ class Caller:
                                      f"{rest!r}")
             self._receive(min(left, 0.5))
 
+    def expect_any(self, wanted, timeout=None):
+        """Waits for whichever of the texts in wanted comes first after what
+        earlier expects consumed; returns (that text, the text up to and
+        including it)."""
+        deadline = time.monotonic() + (self.timeout if timeout is None else timeout)
+        while True:
+            rest = self.data[self.position:].decode("latin-1")
+            found = [(rest.find(w), w) for w in wanted if rest.find(w) >= 0]
+            if found:
+                at, which = min(found)
+                self.position += at + len(which)
+                return which, rest[:at + len(which)]
+            left = deadline - time.monotonic()
+            if left <= 0 or self.closed:
+                why = "the host closed the connection" if self.closed else "timed out"
+                raise AssertionError(f"none of {wanted!r} received ({why}); after the last "
+                                     f"match:\n{rest!r}")
+            self._receive(min(left, 0.5))
+
     def _consume_stripped(self, rest, stripped_length):
         # Moves position past the raw text whose stripped form has stripped_length.
         seen = 0

@@ -1,0 +1,7 @@
+#include "ftp/file_api.h"
+
+const FileApi realFileApi = {
+    CreateFileA, WriteFile, SetFilePointer, CloseHandle, DeleteFileA, GetFileAttributesA,
+};
+
+FileApi fileApi = realFileApi;

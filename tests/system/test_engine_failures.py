@@ -1,0 +1,119 @@
+"""The engine when the machine or the server fails it: a full disk (a write that
+comes up short, a file that cannot be created, a real small filesystem as the
+transfer folder), a control connection that is reset, and a server that accepts
+and then never answers. Each case runs engine-driver.exe in GUI mode against the
+scripted server and checks what the caller was shown and logged, the transfer
+folder, the download log and that every socket was closed."""
+
+import re
+import subprocess
+import tempfile
+from pathlib import Path
+
+import pytest
+
+from engine_driver import EngineDriver, engine  # noqa: F401  (fixture)
+from scripted_ftp import ScriptedFtpServer, load_scenario
+
+BLOCKS = 3000  # download-blocks.txt sends blocks.bin in three blocks of 1000
+
+
+def transferred(engine):
+    """The transfer folder's files other than the listing captures."""
+    return {n: b for n, b in engine.files().items() if not re.fullmatch(r"LIST\d*\.CMD", n)}
+
+
+def play(engine, name, *steps, settings=None):
+    server = ScriptedFtpServer(load_scenario(name)).start()
+    steps = [f"connect={server.host}:{server.port}" if s == "connect" else s for s in steps]
+    try:
+        run = engine.run(*steps, settings=settings)
+        server.wait(10)
+    finally:
+        server.stop()
+    assert run.open_sockets() == [], run.output
+    return run, server
+
+
+# -- a full disk, through the seam at the file calls ----------------------------
+
+WRITE_FAILURES = {
+    # The first block of the download comes up short.
+    "first-write-short": ["seam=short-write:1"],
+    # A later block: part of the file is on disk when the write fails.
+    "third-write-short": ["seam=short-write:3"],
+}
+
+
+@pytest.mark.parametrize("name", WRITE_FAILURES)
+def test_short_write_ends_download_and_deletes_file(engine, name):
+    run, _ = play(engine, "download-blocks", "connect", "wait=10", *WRITE_FAILURES[name],
+                  "get=blocks.bin", "wait=34,-1", "sleep=300", "end=1",
+                  settings={"ReadBlock": "1000"})
+    assert "Error writing file" in run.status()
+    assert "Error writing file" in run.log()
+    assert transferred(engine) == {}, "the partial file stays"
+    assert engine.log_lines() == []
+    assert not run.sent_files()[1:], "a failed download was offered"
+    assert 34 in run.states()
+
+
+def test_file_that_cannot_be_created(engine):
+    run, server = play(engine, "download-blocks", "connect", "wait=10", "seam=fail-create",
+                       "get=blocks.bin", "wait=34,-1", "sleep=300", "end=1")
+    assert "Error creating file" in run.status()
+    assert "Error creating file" in run.log()
+    assert transferred(engine) == {}
+    assert engine.log_lines() == []
+    # The connection is kept: the caller can go on with the next command.
+    assert "RETR blocks.bin" not in server.commands
+
+
+def test_download_onto_a_full_filesystem():
+    # A tmpfs of 32 KiB as the transfer folder, and a file of 64 KiB: the disk
+    # fills in the middle of the download.
+    folder = Path(tempfile.mkdtemp(prefix="zk-full-"))
+    mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=32k", "zenko-full",
+                              str(folder)], capture_output=True, text=True)
+    if mounted.returncode != 0:
+        folder.rmdir()
+        pytest.skip(f"no small filesystem can be mounted here: {mounted.stderr.strip()}")
+    try:
+        engine = EngineDriver(folder)
+        run, _ = play(engine, "download-large", "connect", "wait=10", "get=large.bin",
+                      "wait=34,-1", "sleep=300", "end=1")
+        assert "Error writing file" in run.status(), run.output
+        assert transferred(engine) == {}, "the partial file stays on the full disk"
+        assert engine.log_lines() == []
+    finally:
+        subprocess.run(["umount", str(folder)], check=False)
+        folder.rmdir()
+
+
+# -- the control connection reset and the server that never answers -------------
+
+def test_reset_of_the_control_connection_ends_it(engine):
+    # A reset, not a close: the engine must end the connection as a close does
+    # and not wait for an event that never comes.
+    run, _ = play(engine, "control-closed", "connect", "wait=10", "seam=reset-control", "pwd",
+                  "limit=8000", "wait=-1", "end=1")
+    assert "Error CONNRESET from the recv() function" in run.status(), run.output
+    assert run.states()[-1] in (-1, 0)
+
+
+@pytest.mark.parametrize("name, steps", [
+    # Accepts, and never sends a greeting.
+    ("silent-after-accept", []),
+    # Answers the login, then never answers the listing's PASV.
+    ("silent-after-pasv", []),
+    # A download whose data connection opens and then carries nothing.
+    ("silent-data", ["wait=10", "get=file.bin"]),
+])
+def test_server_that_stops_answering_is_given_up(engine, name, steps):
+    run, _ = play(engine, name, "connect", *steps, "limit=15000", "wait=-1", "end=1",
+                  settings={"ReplyTimeout": "2"})
+    assert "no answer from the server in 2 seconds" in run.status()
+    assert "no answer from the server in 2 seconds" in run.log()
+    assert run.states()[-1] in (-1, 0)
+    assert transferred(engine) == {}
+    assert engine.log_lines() == []

@@ -1,0 +1,140 @@
+"""Hostile FTP servers: every scenarios/hostile-*.txt played by the scripted
+server to a caller in text mode (the real door in the host, over telnet) and in
+GUI mode (the engine driver). Whatever the server does, the caller must come back
+to a menu and be able to leave, no file may land outside the transfer folder,
+no partial file may stay, the download log may hold only complete downloads,
+and the door must close every connection it opened.
+
+A scenario's [hostile] section says what the caller does beyond connecting and
+what must come of it:
+    get NAME           the caller downloads NAME once the listing is there
+    complete TEXT      the download must complete with exactly these bytes
+                       (escapes as in [server]); without it, nothing may be kept
+"""
+
+import re
+import tempfile
+from pathlib import Path
+
+import pytest
+
+from engine_driver import EngineDriver
+from scripted_ftp import ScriptedFtpServer, SCENARIO_DIR, load_scenario, unescape
+from text_visit import (BROWSE_MENU, PAUSE_PROMPT, SEND_OFFER, SERVER_MENU, text_door,  # noqa: F401
+                        tmux)
+
+# Short enough that a silent server ends within the test, long enough for a
+# loaded machine to answer every scripted reply in time.
+REPLY_TIMEOUT = "4"
+LISTING_CAPTURE = re.compile(r"LIST\d*\.CMD")
+
+NAMES = sorted(p.stem for p in SCENARIO_DIR.glob("hostile-*.txt"))
+
+
+def test_there_are_forty_hostile_servers():
+    assert len(NAMES) >= 40
+
+
+def caller_plan(scenario):
+    """(name to download or None, bytes it must end with or None)."""
+    get = complete = None
+    for line in scenario.sections.get("hostile", []):
+        word, _, rest = line.partition(" ")
+        if word == "get":
+            get = unescape(rest).decode("latin-1")
+        elif word == "complete":
+            complete = unescape(rest)
+    return get, complete
+
+
+def check_folder(root, transfer, complete, records):
+    """Nothing outside the transfer folder but what the test put there; in it,
+    at most the completed download (and listing captures); records to match."""
+    kept = {p.name: p.read_bytes() for p in transfer.iterdir()
+            if p.is_file() and not LISTING_CAPTURE.fullmatch(p.name)}
+    if complete is None:
+        assert kept == {}, f"a partial or failed file stays: {sorted(kept)}\n{records}"
+        assert records == [], f"a failed transfer was recorded: {records}"
+    else:
+        assert list(kept.values()) == [complete], f"the download is not complete: {kept}"
+        assert len(records) == 1, records
+        assert records[0][0].startswith(next(iter(kept))), records
+    strays = [p for p in transfer.iterdir() if p.is_dir()]
+    assert strays == [], f"folders made in the transfer folder: {strays}"
+    return kept
+
+
+def outside(root, expected):
+    return sorted(p.name for p in root.iterdir() if p.name not in expected)
+
+
+# -- GUI mode ---------------------------------------------------------------------
+
+@pytest.mark.parametrize("name", NAMES)
+def test_hostile_server_gui(name):
+    scenario = load_scenario(name)
+    get, complete = caller_plan(scenario)
+    root = Path(tempfile.mkdtemp(prefix="zk-"))
+    engine = EngineDriver(root)
+    server = ScriptedFtpServer(scenario).start()
+    steps = [f"connect={server.host}:{server.port}", "limit=30000", "wait=10,-1"]
+    if get:
+        steps += [f"get={get}", "wait=34,-1"]
+    steps += ["sleep=300", "end=1"]
+    try:
+        run = engine.run(*steps, settings={"ReplyTimeout": REPLY_TIMEOUT})
+        assert server.wait(15), "the door kept a connection to the server open"
+    finally:
+        server.stop()
+    assert run.open_sockets() == [], run.output
+    assert run.states()[-1] == 0, run.output  # the session ended, ready for the next
+    records = [engine.log_lines()[i:i + 3] for i in range(0, len(engine.log_lines()), 3)]
+    try:
+        check_folder(root, engine.transfer, complete, records)
+    except AssertionError as error:
+        raise AssertionError(f"{error}\n{run.output}")
+    assert outside(root, {"xfer", "outbox", "DOWNLOAD.LOG"}) == []
+
+
+# -- text mode --------------------------------------------------------------------
+
+def text_caller(visit, get):
+    """Goes through whatever the door shows (pauses, menus, the send offer) until
+    the caller is back at the server menu; downloads get once."""
+    caller = visit.caller
+    wanted = [PAUSE_PROMPT, BROWSE_MENU, SEND_OFFER, SERVER_MENU]
+    asked = False
+    for _ in range(20):
+        which, _ = caller.expect_any(wanted, timeout=40)
+        if which == SERVER_MENU:
+            return
+        if which == PAUSE_PROMPT:
+            caller.send(" ")
+        elif which == SEND_OFFER:
+            caller.send("n")
+        elif which == BROWSE_MENU and get and not asked:
+            asked = True
+            caller.send("D")
+            caller.expect("Name: ")
+            caller.send_line(get)
+        else:
+            caller.send("B")
+    raise AssertionError("the caller never came back to the server menu")
+
+
+@pytest.mark.parametrize("name", NAMES)
+def test_hostile_server_text(name, text_door, tmp_path):
+    scenario = load_scenario(name)
+    get, complete = caller_plan(scenario)
+    door = text_door(ReplyTimeout=REPLY_TIMEOUT)
+    server = ScriptedFtpServer(scenario).start()
+    try:
+        visit = door.visit()
+        visit.connect(f"{server.host}:{server.port}")
+        text_caller(visit, get)
+        assert server.wait(15), "the door kept a connection to the server open"
+        visit.leave()
+    finally:
+        server.stop()
+    check_folder(tmp_path, door.transfer, complete, door.download_records())
+    assert outside(tmp_path, {"transfer", "downloads.log", "host1"}) == []
