@@ -79,14 +79,17 @@ def stop_prefixes():
 
 
 class CallerTerminal:
-    def __init__(self, host, home, name, prefix, log, extra_args, display):
+    def __init__(self, host, home, name, prefix, log, extra_args, display, desktop):
         self.home = home              # Linux path of the terminal's home folder
         self.client_folder = home / "client"
         self.prefix = prefix
         self.log_path = log
         self.control_port = pick_port()
         windows_home = "C:\\" + home.relative_to(prefix / "drive_c").as_posix().replace("/", "\\")
-        args = ["wine", str(TERMINAL_EXE), "--name", name,
+        # Inside a Wine desktop of its own the windows get frames and a stable
+        # place without a window manager (for pictures under Xvfb).
+        launcher = ["wine", "explorer", f"/desktop={desktop}"] if desktop else ["wine"]
+        args = [*launcher, str(TERMINAL_EXE), "--name", name,
                 "--link", f"{LOCALHOST}:{host.gui_port}",
                 "--folder", windows_home + "\\client",
                 "--control", str(self.control_port), *extra_args]
@@ -233,14 +236,15 @@ def caller_prefixes():
 @pytest.fixture
 def caller_terminal(caller_prefixes, tmp_path):
     """Factory: caller_terminal(host, name="Ada Lovelace", prefix=CALLER_PREFIX,
-    home=None, args=(), display=None, files={}) starts zenko-term.exe on the
-    host's link. home is a folder under the prefix's C: drive (made anew unless
+    home=None, args=(), display=None, desktop=None, files={}) starts
+    zenko-term.exe on the host's link; desktop ("NAME,800x600") runs it inside
+    a Wine desktop of that size on display. home is a folder under the prefix's C: drive (made anew unless
     given, so a second visit can use the first one's); files maps names
     relative to home to bytes written before the start."""
     started, homes = [], []
 
     def start(host, name="Ada Lovelace", prefix=CALLER_PREFIX, home=None, args=(),
-              display=None, files=None):
+              display=None, desktop=None, files=None):
         prepare_prefix(prefix)
         if home is None:
             home = prefix / "drive_c" / f"zenko-caller-{os.getpid()}-{tmp_path.name}-{len(homes)}"
@@ -251,7 +255,8 @@ def caller_terminal(caller_prefixes, tmp_path):
             (home / relative).parent.mkdir(parents=True, exist_ok=True)
             (home / relative).write_bytes(data)
         terminal = CallerTerminal(host, home, name, prefix,
-                                  tmp_path / f"terminal{len(started) + 1}.log", args, display)
+                                  tmp_path / f"terminal{len(started) + 1}.log", args, display,
+                                  desktop)
         started.append(terminal)
         return terminal
 
