@@ -78,28 +78,14 @@ def stop_prefixes():
     _prepared.clear()
 
 
-class CallerTerminal:
-    def __init__(self, host, home, name, prefix, log, extra_args, display, desktop):
-        self.home = home              # Linux path of the terminal's home folder
-        self.client_folder = home / "client"
-        self.prefix = prefix
+class ControlledTerminal:
+    """A running zenko-term.exe (process, its output in log) driven through its
+    control channel on control_port."""
+
+    def __init__(self, process, log, control_port):
+        self.process = process
         self.log_path = log
-        self.control_port = pick_port()
-        windows_home = "C:\\" + home.relative_to(prefix / "drive_c").as_posix().replace("/", "\\")
-        # Inside a Wine desktop of its own the windows get frames and a stable
-        # place without a window manager (for pictures under Xvfb).
-        launcher = ["wine", "explorer", f"/desktop={desktop}"] if desktop else ["wine"]
-        args = [*launcher, str(TERMINAL_EXE), "--name", name,
-                "--link", f"{LOCALHOST}:{host.gui_port}",
-                "--folder", windows_home + "\\client",
-                "--control", str(self.control_port), *extra_args]
-        env = caller_environment(prefix)
-        if display:
-            env["DISPLAY"] = display
-        self._log = open(log, "wb")
-        self.process = subprocess.Popen(args, env=env, stdin=subprocess.DEVNULL,
-                                        stdout=self._log, stderr=subprocess.STDOUT,
-                                        cwd=home, start_new_session=True)
+        self.control_port = control_port
         self.sock = None
         self._buffer = b""
         self._connect()
@@ -213,6 +199,32 @@ class CallerTerminal:
         except subprocess.TimeoutExpired:
             raise AssertionError(f"zenko-term did not end:\n{self.output()}")
         return self.output()
+
+
+class CallerTerminal(ControlledTerminal):
+    """zenko-term.exe started on a host's link in a home folder of its own."""
+
+    def __init__(self, host, home, name, prefix, log, extra_args, display, desktop):
+        self.home = home              # Linux path of the terminal's home folder
+        self.client_folder = home / "client"
+        self.prefix = prefix
+        control_port = pick_port()
+        windows_home = "C:\\" + home.relative_to(prefix / "drive_c").as_posix().replace("/", "\\")
+        # Inside a Wine desktop of its own the windows get frames and a stable
+        # place without a window manager (for pictures under Xvfb).
+        launcher = ["wine", "explorer", f"/desktop={desktop}"] if desktop else ["wine"]
+        args = [*launcher, str(TERMINAL_EXE), "--name", name,
+                "--link", f"{LOCALHOST}:{host.gui_port}",
+                "--folder", windows_home + "\\client",
+                "--control", str(control_port), *extra_args]
+        env = caller_environment(prefix)
+        if display:
+            env["DISPLAY"] = display
+        self._log = open(log, "wb")
+        process = subprocess.Popen(args, env=env, stdin=subprocess.DEVNULL,
+                                   stdout=self._log, stderr=subprocess.STDOUT,
+                                   cwd=home, start_new_session=True)
+        super().__init__(process, log, control_port)
 
     def stop(self):
         if self.sock:
