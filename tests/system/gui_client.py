@@ -71,11 +71,16 @@ def prepare_prefix(prefix):
     _prepared.add(prefix)
 
 
+def forget_prefix(prefix):
+    """Ends the prefix's wineserver and its programs; the next use prepares it anew."""
+    subprocess.run(["wineserver", "-k"], env=caller_environment(prefix),
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+    _prepared.discard(prefix)
+
+
 def stop_prefixes():
-    for prefix in _prepared:
-        subprocess.run(["wineserver", "-k"], env=caller_environment(prefix),
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
-    _prepared.clear()
+    for prefix in list(_prepared):
+        forget_prefix(prefix)
 
 
 class ControlledTerminal:

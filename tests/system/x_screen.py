@@ -20,6 +20,8 @@ from pathlib import Path
 
 import pytest
 
+from gui_client import CALLER_PREFIX_X11, forget_prefix
+
 WIDTH, HEIGHT = 800, 600
 
 
@@ -125,5 +127,9 @@ def x_screen(tmp_path):
         return screen
 
     yield start
+    # The caller's X prefix keeps its wineserver and desktop alive, bound to
+    # this display: end them with it, so that the next display starts afresh.
+    if screens:
+        forget_prefix(CALLER_PREFIX_X11)
     for screen in screens:
         screen.stop()
