@@ -1,9 +1,16 @@
 #!/usr/bin/python3
 """The main job: a local anonymous FTP server with the sample archive, the host
-with the door, and you calling in over telnet.
+with the door, and you calling in over telnet, or with --gui through the
+graphical terminal on your display.
 
     ./zenko demo [--ftp-port 2121] [--telnet-port 2323] [--gui-port 2324] [--no-telnet]
                  [--send zmodem|outbox]
+    ./zenko demo --gui [--name "Demo Caller"] [--control PORT]
+
+With --gui the door's transfer folder is on the BBS machine's own C: drive
+(build/wineprefix) and the terminal runs as the caller's machine
+(build/wineprefix-caller-x11), so the two machines' files are apart; the demo
+ends when the terminal window is closed.
 
 Everything it writes goes under run/: the transfer folder, the download log, the
 host log and the outbox. A file you take at a send offer reaches your terminal
@@ -29,6 +36,16 @@ from host_harness import port_is_free, windows_path, wine_environment  # noqa: E
 BIN = REPO / "build" / "win32" / "bin"
 RUN = REPO / "run"
 HOST = "127.0.0.1"
+CALLER_PREFIX = REPO / "build" / "wineprefix-caller-x11"
+# The door's folder on the BBS machine's C: drive and the terminal's on the
+# caller's: the same Windows path names two different folders.
+GUI_TRANSFER = "C:\\zenko-demo\\transfer"
+GUI_CLIENT = "C:\\zenko-demo\\client"
+
+
+def drive_c_path(prefix, windows):
+    """The Linux folder of a C:\\ path in a Wine prefix."""
+    return Path(prefix) / "drive_c" / windows[3:].replace("\\", "/")
 
 
 RECEIVING = {
@@ -73,13 +90,61 @@ def wait_for_listening(host_log, log_start, port, process, timeout=60.0):
     raise SystemExit(f"demo: zenko-host.exe did not listen on {HOST}:{port} in {timeout:.0f} s")
 
 
-def write_door_ini(env, transfer, download_log):
+def write_door_ini(env, folder, download_log):
     ini = Path(env["WINEPREFIX"]) / "drive_c" / "windows" / "ZENKO.INI"
     lines = ["[ZENKO]",
-             f"Folder={windows_path(transfer)}\\",
+             f"Folder={folder}\\",
              f"Listing={windows_path(download_log)}"]
     ini.write_text("\r\n".join(lines) + "\r\n", encoding="latin-1")
     return ini
+
+
+def talk_over_telnet(args, send, sample, transfer, outbox, download_log, host_log, ini, host):
+    """The text visit: the demo's own telnet, or callers of the person's choice."""
+    print(f"""
+ZENKO demo
+  FTP server     {HOST}:{args.ftp_port}  (the sample archive in {sample})
+  BBS host       telnet {HOST} {args.telnet_port}
+  Transfer folder  {transfer}
+  Download log     {download_log}
+  Host log         {host_log}
+  Door settings    {ini}
+{RECEIVING[send].format(outbox=outbox)}
+In the door: E, then server {HOST}:{args.ftp_port}; C to change directory,
+S to show a file, D to download one, B to go back.
+""", flush=True)
+    if args.no_telnet:
+        print("Waiting for callers; Ctrl-C stops the demo.", flush=True)
+        while host.poll() is None:
+            time.sleep(1)
+    else:
+        subprocess.run(["telnet", HOST, str(args.telnet_port)])
+
+
+def run_terminal(args, env, sample, transfer, download_log, host_log, ini):
+    """The graphical terminal as the caller's machine, until its window closes."""
+    caller_env = dict(env, WINEPREFIX=str(CALLER_PREFIX))
+    client_folder = drive_c_path(CALLER_PREFIX, GUI_CLIENT)
+    command = ["wine", str(BIN / "zenko-term.exe"), "--name", args.name,
+               "--link", f"{HOST}:{args.gui_port}", "--folder", GUI_CLIENT, "--exit-at-end"]
+    if args.control:
+        command += ["--control", str(args.control)]
+    print(f"""
+ZENKO demo with the graphical terminal
+  FTP server       {HOST}:{args.ftp_port}  (the sample archive in {sample})
+  BBS host         {HOST}:{args.gui_port} for graphical terminals (Wine prefix {env["WINEPREFIX"]})
+  Terminal         zenko-term.exe as {args.name} on {os.environ["DISPLAY"]} (Wine prefix {CALLER_PREFIX})
+  Transfer folder  {transfer}  ({GUI_TRANSFER} of the BBS)
+  Client folder    {client_folder}  ({GUI_CLIENT} of the caller)
+  Download log     {download_log}
+  Host log         {host_log}
+  Door settings    {ini}
+
+In the browser: pick or type the server {HOST}:{args.ftp_port} and press connect;
+double-click a folder to enter it, a file to download it into the transfer folder.
+Closing the terminal window ends the demo.
+""", flush=True)
+    subprocess.run(command, env=caller_env, stdin=subprocess.DEVNULL)
 
 
 def stop(process):
@@ -103,8 +168,18 @@ def main():
     parser.add_argument("--send", choices=("zmodem", "outbox"),
                         help="how files reach you: by ZMODEM (the default with --no-telnet) "
                              "or into run/outbox (the default with the demo's own telnet)")
+    parser.add_argument("--gui", action="store_true",
+                        help="call in with the graphical terminal on your display instead of telnet")
+    parser.add_argument("--name", default="Demo Caller",
+                        help="with --gui: the caller's name (1 to 30 characters)")
+    parser.add_argument("--control", type=int,
+                        help="with --gui: the terminal's control channel on 127.0.0.1:PORT, "
+                             "for scripts (terminal/README.md)")
     args = parser.parse_args()
     send = args.send or ("zmodem" if args.no_telnet else "outbox")
+    if args.gui and not os.environ.get("DISPLAY"):
+        raise SystemExit("demo: --gui draws the terminal on your X display, and DISPLAY is not "
+                         "set (under Xvfb: DISPLAY=:N ./zenko demo --gui)")
 
     for port, what in ((args.ftp_port, "FTP"), (args.telnet_port, "telnet"),
                        (args.gui_port, "GUI")):
@@ -120,7 +195,12 @@ def main():
         folder.mkdir(parents=True, exist_ok=True)
     log_start = host_log.stat().st_size if host_log.exists() else 0
     env = wine_environment()
-    ini = write_door_ini(env, transfer, download_log)
+    if args.gui:
+        transfer = drive_c_path(env["WINEPREFIX"], GUI_TRANSFER)
+        transfer.mkdir(parents=True, exist_ok=True)
+        ini = write_door_ini(env, GUI_TRANSFER, download_log)
+    else:
+        ini = write_door_ini(env, windows_path(transfer), download_log)
 
     ftp = host = None
     try:
@@ -138,25 +218,10 @@ def main():
             env=env, cwd=RUN, stdout=open(RUN / "host-output.txt", "ab"),
             stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, start_new_session=True)
         wait_for_listening(host_log, log_start, args.telnet_port, host)
-
-        print(f"""
-ZENKO demo
-  FTP server     {HOST}:{args.ftp_port}  (the sample archive in {sample})
-  BBS host       telnet {HOST} {args.telnet_port}
-  Transfer folder  {transfer}
-  Download log     {download_log}
-  Host log         {host_log}
-  Door settings    {ini}
-{RECEIVING[send].format(outbox=outbox)}
-In the door: E, then server {HOST}:{args.ftp_port}; C to change directory,
-S to show a file, D to download one, B to go back.
-""", flush=True)
-        if args.no_telnet:
-            print("Waiting for callers; Ctrl-C stops the demo.", flush=True)
-            while host.poll() is None:
-                time.sleep(1)
+        if args.gui:
+            run_terminal(args, env, sample, transfer, download_log, host_log, ini)
         else:
-            subprocess.run(["telnet", HOST, str(args.telnet_port)])
+            talk_over_telnet(args, send, sample, transfer, outbox, download_log, host_log, ini, host)
     except KeyboardInterrupt:
         pass
     finally:

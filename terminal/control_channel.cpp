@@ -44,6 +44,23 @@ void AddItems(JsonText &json, HWND control, UINT countMessage, UINT lengthMessag
   JsonNumber(json, (long)SendMessageA(control, selectionMessage, 0, 0));
 }
 
+// Where the window lies on the screen, [left, top, right, bottom]: a picture
+// of the screen can then be read window by window.
+void AddRect(JsonText &json, HWND window) {
+  RECT rect = {};
+  GetWindowRect(window, &rect);
+  JsonKey(json, "rect");
+  JsonRaw(json, "[");
+  JsonNumber(json, rect.left);
+  JsonRaw(json, ",");
+  JsonNumber(json, rect.top);
+  JsonRaw(json, ",");
+  JsonNumber(json, rect.right);
+  JsonRaw(json, ",");
+  JsonNumber(json, rect.bottom);
+  JsonRaw(json, "]");
+}
+
 void AddWindowFields(JsonText &json, HWND window) {
   char className[64] = "", text[TEXT_WIDTH];
   GetClassNameA(window, className, sizeof className);
@@ -58,6 +75,7 @@ void AddWindowFields(JsonText &json, HWND window) {
   JsonBool(json, IsWindowVisible(window));
   JsonKey(json, "enabled");
   JsonBool(json, IsWindowEnabled(window));
+  AddRect(json, window);
   if (_stricmp(className, "ListBox") == 0)
     AddItems(json, window, LB_GETCOUNT, LB_GETTEXTLEN, LB_GETTEXT, LB_GETCURSEL);
   else if (_stricmp(className, "ComboBox") == 0)

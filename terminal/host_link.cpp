@@ -71,7 +71,12 @@ void StoreFile(const LinkMessage &message) {
   char name[LINK_TEXT_MAX + 1];
   CopyTextPart(name, sizeof name, (const char *)message.name, message.nameLength);
   char path[FILE_PLACE_WIDTH];
-  if (!FilePlace(name, path)) return;
+  if (!FilePlace(name, path)) {
+    printf("zenko-term: refused the file \"%s\" from the BBS: only the server list ZENKO2.INI "
+           "and listings LISTn.CMD are stored\n", name);
+    fflush(stdout);
+    return;
+  }
   MakeFolders(path);
   HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
   DWORD written = 0;

@@ -1,10 +1,14 @@
-// Where the terminal stores a file that the door sends: a bare name (the server
-// list "ZENKO2.INI") in the folder above the client's current folder, where the
-// client looks for it; a path (a listing) at that very path. Portable.
+// Where the terminal stores a file that the door sends, and which files it
+// stores at all. A BBS may send only what the client reads: the server list, a
+// bare "ZENKO2.INI", goes to the folder above the client's current folder,
+// where the client looks for it; a listing, a path whose last part is
+// "LIST" + node digits + ".CMD" (any case), goes to that very path. Any other
+// name, or a path with a ".." part, is refused, so that a BBS cannot write
+// other files on the caller's machine. Portable.
 #pragma once
 #include <stddef.h>
 
 enum { FILE_PLACE_WIDTH = 300 };
 
-// False, with nothing stored, for a name the link cannot carry (empty).
+// False, with nothing to store, for a refused name or one too long for path.
 bool FilePlace(const char *name, char (&path)[FILE_PLACE_WIDTH]);

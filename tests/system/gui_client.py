@@ -71,32 +71,26 @@ def prepare_prefix(prefix):
     _prepared.add(prefix)
 
 
+def forget_prefix(prefix):
+    """Ends the prefix's wineserver and its programs; the next use prepares it anew."""
+    subprocess.run(["wineserver", "-k"], env=caller_environment(prefix),
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+    _prepared.discard(prefix)
+
+
 def stop_prefixes():
-    for prefix in _prepared:
-        subprocess.run(["wineserver", "-k"], env=caller_environment(prefix),
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
-    _prepared.clear()
+    for prefix in list(_prepared):
+        forget_prefix(prefix)
 
 
-class CallerTerminal:
-    def __init__(self, host, home, name, prefix, log, extra_args, display):
-        self.home = home              # Linux path of the terminal's home folder
-        self.client_folder = home / "client"
-        self.prefix = prefix
+class ControlledTerminal:
+    """A running zenko-term.exe (process, its output in log) driven through its
+    control channel on control_port."""
+
+    def __init__(self, process, log, control_port):
+        self.process = process
         self.log_path = log
-        self.control_port = pick_port()
-        windows_home = "C:\\" + home.relative_to(prefix / "drive_c").as_posix().replace("/", "\\")
-        args = ["wine", str(TERMINAL_EXE), "--name", name,
-                "--link", f"{LOCALHOST}:{host.gui_port}",
-                "--folder", windows_home + "\\client",
-                "--control", str(self.control_port), *extra_args]
-        env = caller_environment(prefix)
-        if display:
-            env["DISPLAY"] = display
-        self._log = open(log, "wb")
-        self.process = subprocess.Popen(args, env=env, stdin=subprocess.DEVNULL,
-                                        stdout=self._log, stderr=subprocess.STDOUT,
-                                        cwd=home, start_new_session=True)
+        self.control_port = control_port
         self.sock = None
         self._buffer = b""
         self._connect()
@@ -211,6 +205,32 @@ class CallerTerminal:
             raise AssertionError(f"zenko-term did not end:\n{self.output()}")
         return self.output()
 
+
+class CallerTerminal(ControlledTerminal):
+    """zenko-term.exe started on a host's link in a home folder of its own."""
+
+    def __init__(self, host, home, name, prefix, log, extra_args, display, desktop):
+        self.home = home              # Linux path of the terminal's home folder
+        self.client_folder = home / "client"
+        self.prefix = prefix
+        control_port = pick_port()
+        windows_home = "C:\\" + home.relative_to(prefix / "drive_c").as_posix().replace("/", "\\")
+        # Inside a Wine desktop of its own the windows get frames and a stable
+        # place without a window manager (for pictures under Xvfb).
+        launcher = ["wine", "explorer", f"/desktop={desktop}"] if desktop else ["wine"]
+        args = [*launcher, str(TERMINAL_EXE), "--name", name,
+                "--link", f"{LOCALHOST}:{host.gui_port}",
+                "--folder", windows_home + "\\client",
+                "--control", str(control_port), *extra_args]
+        env = caller_environment(prefix)
+        if display:
+            env["DISPLAY"] = display
+        self._log = open(log, "wb")
+        process = subprocess.Popen(args, env=env, stdin=subprocess.DEVNULL,
+                                   stdout=self._log, stderr=subprocess.STDOUT,
+                                   cwd=home, start_new_session=True)
+        super().__init__(process, log, control_port)
+
     def stop(self):
         if self.sock:
             self.sock.close()
@@ -233,14 +253,15 @@ def caller_prefixes():
 @pytest.fixture
 def caller_terminal(caller_prefixes, tmp_path):
     """Factory: caller_terminal(host, name="Ada Lovelace", prefix=CALLER_PREFIX,
-    home=None, args=(), display=None, files={}) starts zenko-term.exe on the
-    host's link. home is a folder under the prefix's C: drive (made anew unless
+    home=None, args=(), display=None, desktop=None, files={}) starts
+    zenko-term.exe on the host's link; desktop ("NAME,800x600") runs it inside
+    a Wine desktop of that size on display. home is a folder under the prefix's C: drive (made anew unless
     given, so a second visit can use the first one's); files maps names
     relative to home to bytes written before the start."""
     started, homes = [], []
 
     def start(host, name="Ada Lovelace", prefix=CALLER_PREFIX, home=None, args=(),
-              display=None, files=None):
+              display=None, desktop=None, files=None):
         prepare_prefix(prefix)
         if home is None:
             home = prefix / "drive_c" / f"zenko-caller-{os.getpid()}-{tmp_path.name}-{len(homes)}"
@@ -251,7 +272,8 @@ def caller_terminal(caller_prefixes, tmp_path):
             (home / relative).parent.mkdir(parents=True, exist_ok=True)
             (home / relative).write_bytes(data)
         terminal = CallerTerminal(host, home, name, prefix,
-                                  tmp_path / f"terminal{len(started) + 1}.log", args, display)
+                                  tmp_path / f"terminal{len(started) + 1}.log", args, display,
+                                  desktop)
         started.append(terminal)
         return terminal
 

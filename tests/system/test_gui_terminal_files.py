@@ -1,0 +1,60 @@
+"""Which files the real terminal takes from a BBS: a BBS of the test's own
+speaks the host's link and sends names no door sends, which the terminal must
+refuse with a line on its console and without writing anything; the server
+list and a listing are still stored where the client looks for them."""
+
+import socket
+
+from gui_client import caller_prefixes, caller_terminal  # noqa: F401 (fixtures)
+from gui_terminal import link_message
+from host_harness import LOCALHOST
+
+
+class HostileBbs:
+    """Listens like the host's link; gui_port is what the terminal is given."""
+
+    def __init__(self):
+        self.listener = socket.create_server((LOCALHOST, 0))
+        self.gui_port = self.listener.getsockname()[1]
+
+    def accept(self):
+        self.link, _ = self.listener.accept()
+        return self
+
+    def send_file(self, name, data):
+        raw = name.encode("latin-1")
+        self.link.sendall(link_message("S", bytes([len(raw)]) + raw + data))
+
+    def close(self):
+        for sock in (getattr(self, "link", None), self.listener):
+            if sock:
+                sock.close()
+
+
+def test_only_the_server_list_and_listings_are_stored(caller_terminal):
+    bbs = HostileBbs()
+    try:
+        caller = caller_terminal(bbs)
+        bbs.accept()
+        drive_c = caller.prefix / "drive_c"
+        home_windows = "C:\\" + caller.home.relative_to(drive_c).as_posix().replace("/", "\\")
+        refused = {
+            "..\\..\\evil.txt": caller.home.parent / "evil.txt",
+            f"{home_windows}\\autoexec.bat": caller.home / "autoexec.bat",
+            f"{home_windows}\\x\\..\\LIST1.CMD": caller.home / "LIST1.CMD",
+            f"{home_windows}\\sub\\ZENKO2.INI": caller.home / "sub" / "ZENKO2.INI",
+        }
+        for name in refused:
+            bbs.send_file(name, b"written by the BBS\r\n")
+        bbs.send_file(f"{home_windows}\\listings\\LIST7.CMD", b"listing\r\n")
+        bbs.send_file("ZENKO2.INI", b"[ZENKO]\r\nserver0=bbs.example\r\n")
+        caller.wait_until(lambda: "stored ..\\ZENKO2.INI" in caller.output(), "the server list stored")
+
+        output = caller.output()
+        for name, path in refused.items():
+            assert f'refused the file "{name}" from the BBS' in output, output
+            assert not path.exists(), path
+        assert not (caller.home / "sub").exists() and not (caller.home / "x").exists()
+        assert (caller.home / "listings" / "LIST7.CMD").read_bytes() == b"listing\r\n"
+    finally:
+        bbs.close()

@@ -1,0 +1,135 @@
+"""An X display of a test's own (Xvfb), pictures of it, and a real mouse and
+keyboard on it (xdotool).
+
+    screen = x_screen()                       # Xvfb on a free display, 800x600
+    terminal = caller_terminal(..., prefix=CALLER_PREFIX_X11,
+                               display=screen.display, desktop="zenko,800x600")
+    picture = screen.shot("browser")          # tmp_path/screens/browser.png
+    picture.colours(rect)                     # distinct colours inside a window
+    screen.click(x, y, double=True)
+
+Pictures are ImageMagick conversions of `xwd -root`; they are read back as
+plain RGB bytes, so a test can look at a window's area without comparing
+pixels with a stored picture.
+"""
+
+import os
+import subprocess
+import time
+from pathlib import Path
+
+import pytest
+
+from gui_client import CALLER_PREFIX_X11, forget_prefix
+
+WIDTH, HEIGHT = 800, 600
+
+
+def free_display():
+    """A display number that no X server holds (lock file or socket)."""
+    for number in range(90, 200):
+        if not (Path(f"/tmp/.X{number}-lock").exists()
+                or Path(f"/tmp/.X11-unix/X{number}").exists()):
+            return number
+    raise AssertionError("no free X display number between :90 and :199")
+
+
+class Picture:
+    """A screenshot as RGB rows."""
+
+    def __init__(self, path):
+        self.path = path
+        size = subprocess.run(["identify", "-format", "%w %h", str(path)], check=True,
+                              capture_output=True, text=True).stdout.split()
+        self.width, self.height = int(size[0]), int(size[1])
+        self.rgb = subprocess.run(["convert", str(path), "-depth", "8", "rgb:-"], check=True,
+                                  capture_output=True).stdout
+
+    def pixel(self, x, y):
+        at = 3 * (y * self.width + x)
+        return tuple(self.rgb[at:at + 3])
+
+    def pixels(self, rect):
+        left, top, right, bottom = rect
+        for y in range(max(top, 0), min(bottom, self.height)):
+            for x in range(max(left, 0), min(right, self.width)):
+                yield self.pixel(x, y)
+
+    def colours(self, rect):
+        return set(self.pixels(rect))
+
+    def share(self, rect, test):
+        """The share of the pixels in rect for which test(rgb) holds."""
+        inside = list(self.pixels(rect))
+        return sum(1 for rgb in inside if test(rgb)) / max(len(inside), 1)
+
+
+def dark(rgb):
+    return sum(rgb) < 3 * 96
+
+
+class XScreen:
+    def __init__(self, folder):
+        self.folder = folder
+        self.folder.mkdir(parents=True, exist_ok=True)
+        number = free_display()
+        self.display = f":{number}"
+        self.process = subprocess.Popen(
+            ["Xvfb", self.display, "-screen", "0", f"{WIDTH}x{HEIGHT}x24", "-nolisten", "tcp"],
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 20
+        while not Path(f"/tmp/.X11-unix/X{number}").exists():
+            if self.process.poll() is not None or time.monotonic() > deadline:
+                raise AssertionError(f"Xvfb {self.display} did not start")
+            time.sleep(0.1)
+
+    def _run(self, *args, **kwargs):
+        env = dict(os.environ, DISPLAY=self.display)
+        return subprocess.run(args, env=env, check=True, capture_output=True, **kwargs)
+
+    def shot(self, name):
+        """A picture of the whole screen, kept as FOLDER/NAME.png."""
+        path = self.folder / f"{name}.png"
+        xwd = self._run("xwd", "-root", "-silent").stdout
+        subprocess.run(["convert", "xwd:-", f"png:{path}"], input=xwd, check=True,
+                       capture_output=True)
+        return Picture(path)
+
+    def click(self, x, y, double=False):
+        self._run("xdotool", "mousemove", str(x), str(y), "click",
+                  *(("--repeat", "2", "--delay", "80") if double else ()), "1")
+
+    def type(self, text):
+        self._run("xdotool", "type", "--delay", "40", text)
+
+    def key(self, name):
+        self._run("xdotool", "key", name)
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+
+@pytest.fixture
+def x_screen(tmp_path):
+    """Factory: x_screen() starts an Xvfb of the test's own; its pictures go to
+    tmp_path/screens. Every screen it started is stopped after the test."""
+    screens = []
+
+    def start():
+        screen = XScreen(tmp_path / "screens")
+        screens.append(screen)
+        return screen
+
+    yield start
+    # The caller's X prefix keeps its wineserver and desktop alive, bound to
+    # this display: end them with it, so that the next display starts afresh.
+    if screens:
+        forget_prefix(CALLER_PREFIX_X11)
+    for screen in screens:
+        screen.stop()

@@ -1,0 +1,122 @@
+// The graphical terminal's portable parts: which files from the BBS it stores
+// and where, and the control channel's JSON writer.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/file_places.h"
+#include "core/json_text.h"
+
+namespace {
+
+struct PlaceCase {
+  const char *name;
+  const char *path;  // nullptr: refused
+};
+
+class FilePlaceTest : public testing::TestWithParam<PlaceCase> {};
+
+TEST_P(FilePlaceTest, StoresOnlyTheServerListAndListings) {
+  const PlaceCase &c = GetParam();
+  char path[FILE_PLACE_WIDTH];
+  bool stored = FilePlace(c.name, path);
+  if (c.path == nullptr) {
+    EXPECT_FALSE(stored) << c.name << " -> " << path;
+  } else {
+    ASSERT_TRUE(stored) << c.name;
+    EXPECT_STREQ(c.path, path);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, FilePlaceTest, testing::Values(
+    // The server list: bare only, in the folder above the client's.
+    PlaceCase{"ZENKO2.INI", "..\\ZENKO2.INI"},
+    PlaceCase{"zenko2.ini", "..\\zenko2.ini"},
+    PlaceCase{"C:\\zenko\\ZENKO2.INI", nullptr},
+    PlaceCase{"ZENKO2.INI.EXE", nullptr},
+    // Listings at the door's very path, any case, any node number.
+    PlaceCase{"C:\\zenko-transfer\\LIST1.CMD", "C:\\zenko-transfer\\LIST1.CMD"},
+    PlaceCase{"C:\\a b\\list12.cmd", "C:\\a b\\list12.cmd"},
+    PlaceCase{"Z:/tmp/x/List3.Cmd", "Z:/tmp/x/List3.Cmd"},
+    PlaceCase{"LIST1.CMD", "LIST1.CMD"},
+    PlaceCase{"C:LIST1.CMD", "C:LIST1.CMD"},
+    // Anything else is refused.
+    PlaceCase{"", nullptr},
+    PlaceCase{"C:\\windows\\win.ini", nullptr},
+    PlaceCase{"autoexec.bat", nullptr},
+    PlaceCase{"C:\\x\\LIST.CMD", nullptr},
+    PlaceCase{"C:\\x\\LISTA.CMD", nullptr},
+    PlaceCase{"C:\\x\\LIST1.CMD.bat", nullptr},
+    PlaceCase{"C:\\x\\LIST1.CMD\\", nullptr},
+    PlaceCase{"C:\\x\\XLIST1.CMD", nullptr},
+    // No way up out of a folder, in any of the forms Windows reads as "..".
+    PlaceCase{"..\\LIST1.CMD", nullptr},
+    PlaceCase{"C:\\x\\..\\..\\LIST1.CMD", nullptr},
+    PlaceCase{"C:/x/../LIST1.CMD", nullptr},
+    PlaceCase{"C:\\x\\...\\LIST1.CMD", nullptr},
+    PlaceCase{"C:\\x\\.. \\LIST1.CMD", nullptr},
+    PlaceCase{"C:..\\LIST1.CMD", nullptr},
+    // "." and names that only start with dots are folders like any other.
+    PlaceCase{"C:\\x\\.\\LIST1.CMD", "C:\\x\\.\\LIST1.CMD"},
+    PlaceCase{"C:\\..x\\LIST1.CMD", "C:\\..x\\LIST1.CMD"}));
+
+TEST(FilePlace, RefusesAPathTooLongToStore) {
+  std::string name = "C:\\" + std::string(FILE_PLACE_WIDTH, 'a') + "\\LIST1.CMD";
+  char path[FILE_PLACE_WIDTH];
+  EXPECT_FALSE(FilePlace(name.c_str(), path));
+}
+
+struct EscapeCase {
+  const char *text;
+  const char *json;
+};
+
+class JsonStringTest : public testing::TestWithParam<EscapeCase> {};
+
+TEST_P(JsonStringTest, QuotesAndEscapes) {
+  char buffer[64];
+  JsonText json;
+  JsonStart(json, buffer, sizeof buffer);
+  JsonString(json, GetParam().text);
+  EXPECT_TRUE(json.fits);
+  EXPECT_STREQ(GetParam().json, buffer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, JsonStringTest, testing::Values(
+    EscapeCase{"", "\"\""},
+    EscapeCase{"connect", "\"connect\""},
+    EscapeCase{"a \"b\" c\\d", "\"a \\\"b\\\" c\\\\d\""},
+    EscapeCase{"tab\there\r\n", "\"tab\\u0009here\\u000d\\u000a\""},
+    EscapeCase{"Gr\xfc\xdf" "e \x7f", "\"Gr\\u00fc\\u00dfe \\u007f\""}));
+
+TEST(JsonText, BuildsAnObject) {
+  char buffer[128];
+  JsonText json;
+  JsonStart(json, buffer, sizeof buffer);
+  JsonRaw(json, "{");
+  JsonKey(json, "ok", true);
+  JsonBool(json, true);
+  JsonKey(json, "handle");
+  JsonNumber(json, -65660);
+  JsonKey(json, "visible");
+  JsonBool(json, false);
+  JsonRaw(json, "}");
+  EXPECT_TRUE(json.fits);
+  EXPECT_STREQ("{\"ok\":true,\"handle\":-65660,\"visible\":false}", buffer);
+}
+
+TEST(JsonText, TellsWhenTheAnswerNoLongerFits) {
+  char buffer[12];
+  JsonText json;
+  JsonStart(json, buffer, sizeof buffer);
+  JsonString(json, "0123456789");
+  EXPECT_FALSE(json.fits);
+  EXPECT_LT(strlen(buffer), sizeof buffer);
+  // Once cut, nothing more is added: a later short piece cannot make it look whole.
+  std::string cut = buffer;
+  JsonRaw(json, "}");
+  EXPECT_FALSE(json.fits);
+  EXPECT_EQ(cut, buffer);
+}
+
+}  // namespace
