@@ -206,6 +206,13 @@ void EndAtPassiveReply(Session &session, int doneState) {
   SetControlState(session, doneState);
 }
 
+// A full disk or a folder the door may not write: the caller is told, not left
+// with a listing or transfer that ends without a word.
+void ReportFileNotCreated(Session &session) {
+  CopyText(messageText, "Error creating file");
+  ShowAndLogMessage(session);
+}
+
 void OnListPassiveReply(Session &session, const Reply &reply) {
   if (reply.skip || reply.lateCompletion) return;
   if (reply.code != 227) {
@@ -213,7 +220,9 @@ void OnListPassiveReply(Session &session, const Reply &reply) {
     return;
   }
   PassiveAddress passive;
-  if (!OpenListingFile(session) || !ParsePassiveReply(reply.line, &passive)) {
+  bool opened = OpenListingFile(session);
+  if (!opened || !ParsePassiveReply(reply.line, &passive)) {
+    if (!opened) ReportFileNotCreated(session);
     EndAtPassiveReply(session, CS_LIST_DONE);
     return;
   }
@@ -231,12 +240,7 @@ void OnFilePassiveReply(Session &session, const Reply &reply, bool download) {
   PassiveAddress passive;
   bool opened = OpenTransferFile(session);
   if (!opened || !ParsePassiveReply(reply.line, &passive)) {
-    // A full disk or a folder the door may not write: the caller is told, not
-    // left with a transfer that ends without a word.
-    if (!opened) {
-      CopyText(messageText, "Error creating file");
-      ShowAndLogMessage(session);
-    }
+    if (!opened) ReportFileNotCreated(session);
     EndAtPassiveReply(session, download ? CS_DOWNLOAD_DONE : CS_SHOW_DONE);
     return;
   }

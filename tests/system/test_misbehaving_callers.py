@@ -1,0 +1,107 @@
+"""Callers that misbehave, through the real host and door: telnet input of
+random bytes, endless option negotiation, a caller who never reads while
+output piles up, and callers who vanish in the middle of a download. The host
+goes on serving everybody else, and the misbehaving caller's node is freed."""
+
+import random
+
+import pytest
+
+from ftp_servers import ftp_tree, start_ftp_server  # noqa: F401 (fixtures)
+from gui_visit import GuiDoor, gui_door  # noqa: F401 (fixture)
+from host_harness import DO, IAC, SB, SE, WILL
+from make_sample import BINARY_PATH
+from text_visit import SERVER_MENU, SERVER_TIMEOUT, text_door  # noqa: F401 (fixture)
+
+SEED = 20261224
+
+
+def random_bytes(count):
+    return random.Random(SEED).randbytes(count)
+
+
+def negotiation(count):
+    rng = random.Random(SEED)
+    return b"".join(bytes([IAC, rng.choice((WILL, DO)), rng.randrange(256)])
+                    for _ in range(count))
+
+
+def unread_output(count):
+    # Each turn the server list and the send offer, declined: output that a
+    # caller who never reads leaves in the host's queue.
+    return b"Ln" * count
+
+
+def half_open_subnegotiation(count):
+    return bytes([IAC, SB, 24]) + random_bytes(count)  # never an IAC SE
+
+
+MISBEHAVIOURS = {
+    "random bytes": (random_bytes(20000), None),
+    "endless negotiation": (negotiation(5000), None),
+    "subnegotiation without an end": (half_open_subnegotiation(20000), None),
+    "never reads": (unread_output(3000), 4096),
+}
+
+
+def good_caller_is_served(door, address):
+    visit = door.visit("Good Caller")
+    screen = visit.enter_server(address)
+    assert "README.TXT" in screen.listing
+    visit.back_to_server_menu()
+    visit.leave()
+
+
+@pytest.mark.parametrize("name", MISBEHAVIOURS)
+def test_misbehaving_caller_leaves_the_others_served(name, text_door, start_ftp_server):
+    stream, receive_buffer = MISBEHAVIOURS[name]
+    server = start_ftp_server("pyftpdlib")
+    door = text_door()
+    bad = door.host.call(receive_buffer=receive_buffer)
+    bad.expect("Name: ")
+    bad.send_line("Bad Caller")
+    if receive_buffer is None:
+        bad.expect(SERVER_MENU)
+    bad.sock.settimeout(30)
+    for at in range(0, len(stream), 1024):
+        bad.send(stream[at:at + 1024])
+    good_caller_is_served(door, f"127.0.0.1:{server.port}")
+    bad.hang_up()
+    door.host.wait_for_log("connection closed, node free", node=1, timeout=SERVER_TIMEOUT)
+    texts = door.host.log_texts()
+    assert texts.count("* ZENKO - start") == texts.count("* ZENKO - stop") == 2
+    # The freed node takes the next caller.
+    good_caller_is_served(door, f"127.0.0.1:{server.port}")
+
+
+def test_text_caller_vanishes_mid_download(text_door, start_ftp_server):
+    server = start_ftp_server("pyftpdlib")
+    door = text_door()
+    visit = door.visit("Vanishing Caller")
+    visit.enter_server(f"127.0.0.1:{server.port}")
+    visit.change_dir("pub/software")
+    visit.choose("D")
+    visit.answer("Name: ", "demo-data.bin")
+    visit.expect(" - <ctrl-c> = cancel\r\n", timeout=SERVER_TIMEOUT)
+    visit.expect("\x1b[", timeout=SERVER_TIMEOUT)  # the counter moves
+    visit.hang_up()
+    door.host.wait_for_log("connection closed, node free", node=1, timeout=SERVER_TIMEOUT)
+    assert [n for n in door.transfer_files() if not n.startswith("LIST")] == []
+    assert door.download_records() == []
+    good_caller_is_served(door, f"127.0.0.1:{server.port}")
+
+
+def test_terminal_vanishes_mid_download(gui_door, start_ftp_server, ftp_tree):
+    server = start_ftp_server("pyftpdlib")
+    door = gui_door()
+    session = door.session("Vanishing Terminal")
+    session.connect(f"127.0.0.1:{server.port}")
+    session.change_dir("pub/software")
+    session.start_download("demo-data.bin")
+    session.terminal.sock.close()  # no end message: the connection just goes
+    door.wait_for_node_free(node=1)
+    kept = {n: d for n, d in door.transfer_files().items() if not n.startswith("LIST")}
+    assert all(d == (ftp_tree / BINARY_PATH).read_bytes() for d in kept.values()), \
+        "a partial file stays"
+    assert len(door.download_records()) == len(kept)
+    good_caller_is_served(door, f"127.0.0.1:{server.port}")
