@@ -90,8 +90,8 @@ int main(int argc, char **argv) {
   SetConsoleCtrlHandler(StopOnConsoleKey, TRUE);
 
   const unsigned char *a = options.address;
-  FormatText(error, sizeof error, "host started: %s from %s, %d nodes, text files in %s",
-             door.name, options.door, options.nodes, options.textFolder);
+  FormatText(error, sizeof error, "host started: %s from %s, %d nodes, text files in %s, process %lu",
+             door.name, options.door, options.nodes, options.textFolder, GetCurrentProcessId());
   HostLog(0, error);
   FormatText(error, sizeof error, "listening on %u.%u.%u.%u:%u", a[0], a[1], a[2], a[3], options.port);
   HostLog(0, error);
