@@ -659,8 +659,8 @@ def test_data_notification_before_its_data_is_waited_out(engine):
 
 def test_local_files_that_cannot_be_made(engine):
     # The transfer folder is gone: neither the listing file nor the download's
-    # file can be made. Each sequence ends without its data connection, the
-    # download with "Error creating file", and the control connection stays up.
+    # file can be made. Each sequence ends without its data connection and with
+    # "Error creating file", and the control connection stays up.
     missing = engine.settings["Folder"] + "gone\\"
     run, server, scenario = play(engine, "data-connect-refused", "connect", "wait=10,-1",
                                  "get=file.bin", "wait=34,-1", "sleep=200", "destroy",
@@ -668,8 +668,8 @@ def test_local_files_that_cannot_be_made(engine):
     server.check()
     assert server.transcript == scenario.commands
     before = run.before("destroy")
-    assert [s for s in before.status() if s.startswith("Error")] == ["Error creating file"]
-    assert before.log() == ["connected to 127.0.0.1", "Error creating file"]
+    assert [s for s in before.status() if s.startswith("Error")] == ["Error creating file"] * 2
+    assert before.log() == ["connected to 127.0.0.1"] + ["Error creating file"] * 2
     assert before.payloads("1200205") == [] and before.payloads("1200207") == []
     assert before.states()[-1] == 34 and 10 in before.states()
     assert engine.files() == {}
