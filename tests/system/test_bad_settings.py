@@ -5,16 +5,13 @@ with a real FTP server: the door says what is wrong, in the caller's text or the
 host log, and nothing breaks: a text caller still connects, downloads and
 leaves, a graphical terminal still lists and closes, and every node is freed."""
 
-import subprocess
-import tempfile
-from pathlib import Path
-
 import pytest
 
 from ftp_servers import ftp_tree, start_ftp_server  # noqa: F401 (fixtures)
 from gui_terminal import CONNECT, STATUS
 from gui_visit import GuiDoor, GuiSession
 from host_harness import REAL_DOOR, windows_folder, windows_path
+from small_filesystem import tmpfs
 from text_visit import (BROWSE_MENU, CLEAR_SCREEN, GOODBYE, PAUSE_PROMPT, SEND_OFFER,
                         SERVER_MENU, SERVER_TIMEOUT)
 
@@ -200,15 +197,8 @@ def test_menu_files_missing(folders, tmp_path, start_host, start_ftp_server, ftp
 
 @pytest.fixture
 def read_only_folder():
-    folder = Path(tempfile.mkdtemp(prefix="zk-ro-"))
-    mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "ro,size=64k", "zenko-ro",
-                              str(folder)], capture_output=True, text=True)
-    if mounted.returncode != 0:
-        folder.rmdir()
-        pytest.skip(f"no read-only filesystem can be mounted here: {mounted.stderr.strip()}")
-    yield folder
-    subprocess.run(["umount", str(folder)], check=False)
-    folder.rmdir()
+    with tmpfs("ro,size=64k", "zenko-ro") as folder:
+        yield folder
 
 
 def test_read_only_transfer_folder(read_only_folder, tmp_path, start_host, start_ftp_server):

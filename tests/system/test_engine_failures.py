@@ -6,14 +6,12 @@ scripted server and checks what the caller was shown and logged, the transfer
 folder, the download log and that every socket was closed."""
 
 import re
-import subprocess
-import tempfile
-from pathlib import Path
 
 import pytest
 
 from engine_driver import EngineDriver, engine  # noqa: F401  (fixture)
 from scripted_ftp import ScriptedFtpServer, load_scenario
+from small_filesystem import tmpfs
 
 BLOCKS = 3000  # download-blocks.txt sends blocks.bin in three blocks of 1000
 
@@ -72,22 +70,13 @@ def test_file_that_cannot_be_created(engine):
 def test_download_onto_a_full_filesystem():
     # A tmpfs of 32 KiB as the transfer folder, and a file of 64 KiB: the disk
     # fills in the middle of the download.
-    folder = Path(tempfile.mkdtemp(prefix="zk-full-"))
-    mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=32k", "zenko-full",
-                              str(folder)], capture_output=True, text=True)
-    if mounted.returncode != 0:
-        folder.rmdir()
-        pytest.skip(f"no small filesystem can be mounted here: {mounted.stderr.strip()}")
-    try:
+    with tmpfs("size=32k", "zenko-full") as folder:
         engine = EngineDriver(folder)
         run, _ = play(engine, "download-large", "connect", "wait=10", "get=large.bin",
                       "wait=34,-1", "sleep=300", "end=1")
         assert "Error writing file" in run.status(), run.output
         assert transferred(engine) == {}, "the partial file stays on the full disk"
         assert engine.log_lines() == []
-    finally:
-        subprocess.run(["umount", str(folder)], check=False)
-        folder.rmdir()
 
 
 # -- the control connection reset and the server that never answers -------------
