@@ -121,19 +121,12 @@ void GetMenuKey(Node &node, char *data) {
 // before the command returns, so the door may delete the file at once.
 void ShowFile(Node &node, const char *name) {
   char path[HOST_PATH_WIDTH];
-  char line[HOST_PATH_WIDTH + 64];
   if (!name || !name[0]) {
     Log(node, "ShowFile without a file name");
     return;
   }
-  ResolveTextPath(name, path, sizeof path);
-  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
-  if (file == INVALID_HANDLE_VALUE) {
-    FormatText(line, sizeof line, "ShowFile: cannot open %s (error %lu)", path, GetLastError());
-    Log(node, line);
-    return;
-  }
+  HANDLE file = OpenDoorFile(node, "ShowFile", name, path, sizeof path);
+  if (file == INVALID_HANDLE_VALUE) return;
   char buffer[4096];
   DWORD got;
   while (!node.gone && ReadFile(file, buffer, sizeof buffer, &got, NULL) && got > 0)
@@ -311,6 +304,19 @@ LRESULT CALLBACK NodeWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 }  // namespace
 
 void SetCommandOptions(const HostOptions &hostOptions) { options = &hostOptions; }
+
+HANDLE OpenDoorFile(Node &node, const char *command, const char *name, char *path,
+                    size_t width) {
+  ResolveTextPath(name, path, width);
+  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+  if (file == INVALID_HANDLE_VALUE) {
+    char line[HOST_PATH_WIDTH + 64];
+    FormatText(line, sizeof line, "%s: cannot open %s (error %lu)", command, path, GetLastError());
+    Log(node, line);
+  }
+  return file;
+}
 
 void ResolveTextPath(const char *name, char *path, size_t width) {
   CopyText(path, width, name);

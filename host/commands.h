@@ -11,6 +11,11 @@ void SetCommandOptions(const HostOptions &options);
 // when it is not there, in the current folder (where a door with an empty Folder
 // setting makes its files); a path is used as given.
 void ResolveTextPath(const char *name, char *path, size_t width);
+// Opens a file the door names for reading, as ResolveTextPath finds it (path
+// holds where); on failure the host log says "COMMAND: cannot open PATH" and the
+// result is INVALID_HANDLE_VALUE.
+HANDLE OpenDoorFile(Node &node, const char *command, const char *name, char *path,
+                    size_t width);
 bool RegisterNodeWindowClass();
 HWND CreateNodeWindow();
 

@@ -128,14 +128,8 @@ void SendClientFile(Node &node, const char *name) {
     return;
   }
   char path[HOST_PATH_WIDTH];
-  ResolveTextPath(name, path, sizeof path);
-  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
-  if (file == INVALID_HANDLE_VALUE) {
-    FormatText(line, sizeof line, "SendClientFile: cannot open %s (error %lu)", path, GetLastError());
-    Log(node, line);
-    return;
-  }
+  HANDLE file = OpenDoorFile(node, "SendClientFile", name, path, sizeof path);
+  if (file == INVALID_HANDLE_VALUE) return;
   DWORD high = 0;
   DWORD size = GetFileSize(file, &high);
   if (high != 0 || size > LINK_FILE_MAX) {
