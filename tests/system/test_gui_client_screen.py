@@ -5,8 +5,6 @@ lies, and a caller's real mouse clicks and keystrokes (xdotool)."""
 
 import time
 
-import pytest
-
 from ftp_servers import ftp_tree, ftp_tree_files, start_ftp_server  # noqa: F401 (fixtures)
 from gui_client import (CALLER_PREFIX_X11, CANCEL_BUTTON, CHANGE_BUTTON, CONNECT_BUTTON, DIRECTORY_BOX, FILE_LIST,  # noqa: F401
                         FOLDER_LIST, SERVER_BOX, STATUS_LIST, caller_prefixes, caller_terminal)
@@ -159,8 +157,6 @@ def test_the_browser_drawn_and_used_with_mouse_and_keys(gui_door_on_c, caller_te
 
 
 
-@pytest.mark.xfail(strict=True, reason="the transfer box stays an unpainted black rectangle "
-                   "in a Wine desktop under Xvfb: its frame and controls are never drawn")
 def test_the_transfer_box_is_drawn(gui_door_on_c, caller_terminal, start_ftp_server, x_screen):
     server = start_ftp_server("vsftpd", extra=("anon_max_rate=250000",))
     door = gui_door_on_c()

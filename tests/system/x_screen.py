@@ -8,9 +8,13 @@ keyboard on it (xdotool).
     picture.colours(rect)                     # distinct colours inside a window
     screen.click(x, y, double=True)
 
-Pictures are ImageMagick conversions of `xwd -root`; they are read back as
-plain RGB bytes, so a test can look at a window's area without comparing
-pixels with a stored picture.
+Pictures are ImageMagick conversions of the screen's own memory, which Xvfb
+keeps as an XWD file (-fbdir): what a viewer of the display sees. (`xwd -root`
+is no such picture: asked for the root window, this Xvfb leaves a window that
+lies wholly inside another one black.) They are read back as plain RGB bytes,
+so a test can look at a window's area without comparing pixels with a stored
+picture. The pointer is not drawn: in the screen's memory it would lie over the
+lists that a test reads line by line.
 """
 
 import os
@@ -74,8 +78,12 @@ class XScreen:
         self.folder.mkdir(parents=True, exist_ok=True)
         number = free_display()
         self.display = f":{number}"
+        memory = folder.parent / f"xvfb-{number}"
+        memory.mkdir(parents=True, exist_ok=True)
+        self.framebuffer = memory / "Xvfb_screen0"
         self.process = subprocess.Popen(
-            ["Xvfb", self.display, "-screen", "0", f"{WIDTH}x{HEIGHT}x24", "-nolisten", "tcp"],
+            ["Xvfb", self.display, "-screen", "0", f"{WIDTH}x{HEIGHT}x24", "-nolisten", "tcp",
+             "-fbdir", str(memory), "-nocursor"],
             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         deadline = time.monotonic() + 20
         while not Path(f"/tmp/.X11-unix/X{number}").exists():
@@ -90,8 +98,7 @@ class XScreen:
     def shot(self, name):
         """A picture of the whole screen, kept as FOLDER/NAME.png."""
         path = self.folder / f"{name}.png"
-        xwd = self._run("xwd", "-root", "-silent").stdout
-        subprocess.run(["convert", "xwd:-", f"png:{path}"], input=xwd, check=True,
+        subprocess.run(["convert", f"xwd:{self.framebuffer}", f"png:{path}"], check=True,
                        capture_output=True)
         return Picture(path)
 
