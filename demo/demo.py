@@ -10,7 +10,9 @@ graphical terminal on your display.
 With --gui the door's transfer folder is on the BBS machine's own C: drive
 (build/wineprefix) and the terminal runs as the caller's machine
 (build/wineprefix-caller-x11), so the two machines' files are apart; the demo
-ends when the terminal window is closed.
+ends when the terminal window is closed. Without a display (DISPLAY unset) the
+demo draws the terminal on an Xvfb of its own, walks the browser through a
+visit and keeps a picture of each step under run/screens/.
 
 Everything it writes goes under run/: the transfer folder, the download log, the
 host log and the outbox. A file you take at a send offer reaches your terminal
@@ -31,7 +33,8 @@ from pathlib import Path
 REPO = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(REPO / "tests" / "system"))
 import make_sample  # noqa: E402
-from host_harness import port_is_free, windows_path, wine_environment  # noqa: E402
+from host_harness import pick_port, port_is_free, windows_path, wine_environment  # noqa: E402
+from gui_walk import Walk  # noqa: E402
 
 BIN = REPO / "build" / "win32" / "bin"
 RUN = REPO / "run"
@@ -122,29 +125,60 @@ S to show a file, D to download one, B to go back.
 
 
 def run_terminal(args, env, sample, transfer, download_log, host_log, ini):
-    """The graphical terminal as the caller's machine, until its window closes."""
+    """The graphical terminal as the caller's machine: on your display until its
+    window closes, or without one walked through a visit on an Xvfb of its own."""
     caller_env = dict(env, WINEPREFIX=str(CALLER_PREFIX))
     client_folder = drive_c_path(CALLER_PREFIX, GUI_CLIENT)
-    command = ["wine", str(BIN / "zenko-term.exe"), "--name", args.name,
-               "--link", f"{HOST}:{args.gui_port}", "--folder", GUI_CLIENT, "--exit-at-end"]
+    walk = None if os.environ.get("DISPLAY") else Walk(RUN / "screens")
+    if walk:
+        caller_env["DISPLAY"] = walk.display
+        args.control = args.control or pick_port()
+    command = [*(walk.launcher() if walk else ["wine"]), str(BIN / "zenko-term.exe"),
+               "--name", args.name, "--link", f"{HOST}:{args.gui_port}", "--folder", GUI_CLIENT]
+    if not walk:
+        command.append("--exit-at-end")
     if args.control:
         command += ["--control", str(args.control)]
+    display = (f"{walk.display}, an Xvfb of the demo's own" if walk
+               else os.environ["DISPLAY"])
     print(f"""
 ZENKO demo with the graphical terminal
   FTP server       {HOST}:{args.ftp_port}  (the sample archive in {sample})
   BBS host         {HOST}:{args.gui_port} for graphical terminals (Wine prefix {env["WINEPREFIX"]})
-  Terminal         zenko-term.exe as {args.name} on {os.environ["DISPLAY"]} (Wine prefix {CALLER_PREFIX})
+  Terminal         zenko-term.exe as {args.name} on {display} (Wine prefix {CALLER_PREFIX})
   Transfer folder  {transfer}  ({GUI_TRANSFER} of the BBS)
   Client folder    {client_folder}  ({GUI_CLIENT} of the caller)
   Download log     {download_log}
   Host log         {host_log}
   Door settings    {ini}
-
-In the browser: pick or type the server {HOST}:{args.ftp_port} and press connect;
+""", flush=True)
+    if not walk:
+        print(f"""In the browser: pick or type the server {HOST}:{args.ftp_port} and press connect;
 double-click a folder to enter it, a file to download it into the transfer folder.
 Closing the terminal window ends the demo.
 """, flush=True)
-    subprocess.run(command, env=caller_env, stdin=subprocess.DEVNULL)
+        subprocess.run(command, env=caller_env, stdin=subprocess.DEVNULL)
+        return
+    print("No display is set: the demo walks the browser through a connect, two folders,\n"
+          "a download and the close, with a picture of the screen after each step:", flush=True)
+    log_path = RUN / "terminal-output.txt"
+    terminal = None
+    try:
+        with open(log_path, "wb") as log:
+            terminal = subprocess.Popen(command, env=caller_env, stdin=subprocess.DEVNULL,
+                                        stdout=log, stderr=subprocess.STDOUT,
+                                        start_new_session=True)
+            walk.run(terminal, log_path, args.control, f"{HOST}:{args.ftp_port}")
+    except AssertionError as failure:
+        raise SystemExit(f"demo: the walk stopped: {failure}")
+    finally:
+        stop(terminal)
+        # The caller's Wine desktop lives on with its wineserver, bound to this
+        # Xvfb: both end here.
+        subprocess.run(["wineserver", "-k"], env=caller_env, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, check=False)
+        walk.stop()
+    print(f"\nThe walk is done; the pictures are in {RUN / 'screens'}.", flush=True)
 
 
 def stop(process):
@@ -169,7 +203,8 @@ def main():
                         help="how files reach you: by ZMODEM (the default with --no-telnet) "
                              "or into run/outbox (the default with the demo's own telnet)")
     parser.add_argument("--gui", action="store_true",
-                        help="call in with the graphical terminal on your display instead of telnet")
+                        help="call in with the graphical terminal on your display instead of telnet "
+                             "(without a display: a walk through a visit, with pictures)")
     parser.add_argument("--name", default="Demo Caller",
                         help="with --gui: the caller's name (1 to 30 characters)")
     parser.add_argument("--control", type=int,
@@ -177,9 +212,6 @@ def main():
                              "for scripts (terminal/README.md)")
     args = parser.parse_args()
     send = args.send or ("zmodem" if args.no_telnet else "outbox")
-    if args.gui and not os.environ.get("DISPLAY"):
-        raise SystemExit("demo: --gui draws the terminal on your X display, and DISPLAY is not "
-                         "set (under Xvfb: DISPLAY=:N ./zenko demo --gui)")
 
     for port, what in ((args.ftp_port, "FTP"), (args.telnet_port, "telnet"),
                        (args.gui_port, "GUI")):

@@ -17,7 +17,7 @@ from gui_client import (CONNECT_BUTTON, FILE_LIST, FOLDER_LIST, SERVER_BOX,  # n
 from host_harness import LOCALHOST, REPO, pick_port
 from make_sample import binary_bytes
 from test_text_demo import DEMO, DEMO_START_TIMEOUT, listening
-from x_screen import x_screen  # noqa: F401 (fixture)
+from x_screen import HEIGHT, WIDTH, Picture, x_screen  # noqa: F401 (fixture)
 
 CALLER = "Gui Tester"
 
@@ -88,3 +88,41 @@ def test_the_gui_demo_from_start_to_close(x_screen, zenko_ini, tmp_path):
             demo.wait(timeout=30)
         if made:
             made.unlink(missing_ok=True)
+
+
+def test_the_gui_demo_without_a_display_walks_a_visit_with_pictures(tmp_path):
+    ftp_port = free_port_block(41)
+    env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+    transfer = REPO / "build" / "wineprefix" / "drive_c" / "zenko-demo" / "transfer"
+    before = set(transfer.iterdir()) if transfer.exists() else set()
+    made = set()
+    try:
+        done = subprocess.run(
+            ["/usr/bin/python3", str(DEMO), "--gui", "--ftp-port", str(ftp_port),
+             "--telnet-port", str(pick_port()), "--gui-port", str(pick_port())],
+            cwd=REPO, env=env, capture_output=True, text=True, stdin=subprocess.DEVNULL,
+            timeout=300)
+        output = done.stdout + done.stderr
+        assert done.returncode == 0, output
+        assert "an Xvfb of the demo's own" in output
+        made = set(transfer.iterdir()) - before
+        assert [path.read_bytes() for path in made] == [binary_bytes()]
+
+        # A picture for each step, each a drawn screen; where the transfer box
+        # changed the screen it is drawn, not left black.
+        pictures = [Path(p) for p in re.findall(r"^  .+? (/\S+\.png)$", output, re.M)]
+        assert [p.stem for p in pictures] == ["1-browser", "2-connected", "3-folder-pub",
+                                              "4-folder-software", "5-transfer-box",
+                                              "6-downloaded", "7-closed"], output
+        screens = {p.stem: Picture(p) for p in pictures}
+        whole = (0, 0, WIDTH, HEIGHT)
+        assert all(len(s.colours(whole)) >= 8 for s in screens.values())
+        assert screens["2-connected"].rgb != screens["1-browser"].rgb
+        box, browser_only = screens["5-transfer-box"].rgb, screens["4-folder-software"].rgb
+        changed = [box[i:i + 3] for i in range(0, len(box), 3) if box[i:i + 3] != browser_only[i:i + 3]]
+        assert len(changed) > 2000
+        assert sum(1 for rgb in changed if rgb == b"\0\0\0") < len(changed) / 5
+        assert not listening(ftp_port)
+    finally:
+        for path in made:
+            path.unlink(missing_ok=True)

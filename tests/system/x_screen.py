@@ -18,6 +18,7 @@ lists that a test reads line by line.
 """
 
 import os
+import shutil
 import subprocess
 import time
 from pathlib import Path
@@ -80,6 +81,7 @@ class XScreen:
         self.display = f":{number}"
         memory = folder.parent / f"xvfb-{number}"
         memory.mkdir(parents=True, exist_ok=True)
+        self.memory = memory
         self.framebuffer = memory / "Xvfb_screen0"
         self.process = subprocess.Popen(
             ["Xvfb", self.display, "-screen", "0", f"{WIDTH}x{HEIGHT}x24", "-nolisten", "tcp",
@@ -120,6 +122,7 @@ class XScreen:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
+        shutil.rmtree(self.memory, ignore_errors=True)
 
 
 @pytest.fixture
