@@ -4,7 +4,7 @@ keyboard on it (xdotool).
     screen = x_screen()                       # Xvfb on a free display, 800x600
     terminal = caller_terminal(..., prefix=CALLER_PREFIX_X11,
                                display=screen.display, desktop="zenko,800x600")
-    picture = screen.shot("browser")          # tmp_path/screens/browser.png
+    picture = screen.shot("browser")          # build/system-results/screens/TEST/browser.png
     picture.colours(rect)                     # distinct colours inside a window
     screen.click(x, y, double=True)
 
@@ -20,14 +20,16 @@ lists that a test reads line by line.
 import os
 import shutil
 import subprocess
+import tempfile
 import time
 from pathlib import Path
 
 import pytest
 
-from gui_client import CALLER_PREFIX_X11, forget_prefix
+from gui_client import CALLER_PREFIX_X11, REPO, forget_prefix
 
 WIDTH, HEIGHT = 800, 600
+PICTURES = REPO / "build" / "system-results" / "screens"
 
 
 def free_display():
@@ -76,16 +78,13 @@ def dark(rgb):
 class XScreen:
     def __init__(self, folder):
         self.folder = folder
-        self.folder.mkdir(parents=True, exist_ok=True)
         number = free_display()
         self.display = f":{number}"
-        memory = folder.parent / f"xvfb-{number}"
-        memory.mkdir(parents=True, exist_ok=True)
-        self.memory = memory
-        self.framebuffer = memory / "Xvfb_screen0"
+        self.memory = Path(tempfile.mkdtemp(prefix=f"zenko-xvfb-{number}-"))
+        self.framebuffer = self.memory / "Xvfb_screen0"
         self.process = subprocess.Popen(
             ["Xvfb", self.display, "-screen", "0", f"{WIDTH}x{HEIGHT}x24", "-nolisten", "tcp",
-             "-fbdir", str(memory), "-nocursor"],
+             "-fbdir", str(self.memory), "-nocursor"],
             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         deadline = time.monotonic() + 20
         while not Path(f"/tmp/.X11-unix/X{number}").exists():
@@ -99,6 +98,7 @@ class XScreen:
 
     def shot(self, name):
         """A picture of the whole screen, kept as FOLDER/NAME.png."""
+        self.folder.mkdir(parents=True, exist_ok=True)
         path = self.folder / f"{name}.png"
         subprocess.run(["convert", f"xwd:{self.framebuffer}", f"png:{path}"], check=True,
                        capture_output=True)
@@ -126,13 +126,16 @@ class XScreen:
 
 
 @pytest.fixture
-def x_screen(tmp_path):
-    """Factory: x_screen() starts an Xvfb of the test's own; its pictures go to
-    tmp_path/screens. Every screen it started is stopped after the test."""
+def x_screen(request):
+    """Factory: x_screen() starts an Xvfb of the test's own; its pictures are
+    kept under build/system-results/screens/TEST/, this run's only. Every screen
+    it started is stopped after the test."""
     screens = []
+    folder = PICTURES / request.node.name.replace("/", "_")
+    shutil.rmtree(folder, ignore_errors=True)
 
     def start():
-        screen = XScreen(tmp_path / "screens")
+        screen = XScreen(folder)
         screens.append(screen)
         return screen
 
