@@ -10,11 +10,13 @@ import time
 import pytest
 
 from ftp_servers import ftp_tree, ftp_tree_files, start_ftp_server  # noqa: F401 (fixtures)
+from host_harness import windows_path
 from make_sample import BINARY_PATH
 from scripted_ftp import (Accept, CloseData, Delay, Expect, Pasv, ScriptedFtpServer, Send,
                           SendData)
+from small_filesystem import tmpfs
 from text_visit import (SCRIPTED_LOGIN, BROWSE_MENU, CANCEL_HINT, CTRL_C, DONE, SEND_OFFER, SERVER_TIMEOUT,
-                        counter_draws, host_text,
+                        TRANSFER_TIMEOUT, counter_draws, host_text,
                         text_door)  # noqa: F401
 
 TEXT_PATH = "pub/docs/CHANGES"            # LF line ends
@@ -192,3 +194,30 @@ def test_hanging_up_during_a_transfer_leaves_no_partial_file(text_door, key, nam
         assert not any(text.startswith("transferred:") for text in door.host.log_texts())
     finally:
         server.stop()
+
+
+def test_a_full_transfer_folder_ends_the_download(text_door, start_ftp_server, ftp_tree_files):
+    # A tmpfs of 256 KiB as the transfer folder and the 3 MiB binary: the disk
+    # fills in the middle of the download.
+    server = start_ftp_server("vsftpd")
+    with tmpfs("size=256k", "zenko-full-text") as folder:
+        door = text_door(Folder=windows_path(folder))
+        visit = door.visit()
+        visit.enter_server(f"127.0.0.1:{server.port}")
+        visit.change_dir("pub/software")
+        visit.choose("D")
+        visit.answer("Name: ", "demo-data.bin")
+        shown = visit.expect(BROWSE_MENU, timeout=TRANSFER_TIMEOUT)
+        assert "Error writing file" in shown
+        assert DONE not in shown and SEND_OFFER not in shown
+        assert [path.name for path in folder.iterdir()
+                if not re.fullmatch(r"LIST\d*\.CMD", path.name)] == [], "the partial file stays"
+        assert door.download_records() == []
+        texts = door.host.log_texts()
+        assert any("Error writing file" in text for text in texts)
+        assert not any(text.startswith("transferred:") for text in texts)
+
+        # The caller goes on at the menu, on the same connection.
+        visit.change_dir("/pub")
+        visit.back_to_server_menu()
+        visit.leave()
