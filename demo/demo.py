@@ -34,6 +34,7 @@ REPO = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(REPO / "tests" / "system"))
 import make_sample  # noqa: E402
 from host_harness import pick_port, port_is_free, windows_path, wine_environment  # noqa: E402
+from gui_client import forget_prefix  # noqa: E402
 from gui_walk import Walk  # noqa: E402
 
 BIN = REPO / "build" / "win32" / "bin"
@@ -175,8 +176,7 @@ Closing the terminal window ends the demo.
         stop(terminal)
         # The caller's Wine desktop lives on with its wineserver, bound to this
         # Xvfb: both end here.
-        subprocess.run(["wineserver", "-k"], env=caller_env, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, check=False)
+        forget_prefix(CALLER_PREFIX)
         walk.stop()
     print(f"\nThe walk is done; the pictures are in {RUN / 'screens'}.", flush=True)
 

@@ -5,8 +5,9 @@ caller would, keeping a picture of the screen after each step."""
 
 import time
 
-from gui_client import CONNECT_BUTTON, FILE_LIST, FOLDER_LIST, SERVER_BOX, ControlledTerminal
-from x_screen import HEIGHT, WIDTH, XScreen
+from gui_client import (CONNECT_BUTTON, FILE_LIST, FOLDER_LIST, SERVER_BOX, ControlledTerminal,
+                        desktop_launcher)
+from x_screen import DESKTOP, XScreen
 
 SAMPLE_FILE = "demo-data.bin"
 # Each folder double-clicked, and the entry whose listing shows it entered.
@@ -21,7 +22,6 @@ class Walk:
 
     def __init__(self, folder):
         self.screen = XScreen(folder)
-        self.pictures = []
 
     @property
     def display(self):
@@ -29,14 +29,11 @@ class Walk:
 
     @staticmethod
     def launcher():
-        """Inside a Wine desktop the windows get frames and a place of their own
-        without a window manager."""
-        return ["wine", "explorer", f"/desktop=zenko,{WIDTH}x{HEIGHT}"]
+        return desktop_launcher(DESKTOP)
 
     def shoot(self, name, what):
         time.sleep(SETTLE)
         picture = self.screen.shot(name)
-        self.pictures.append((what, picture.path))
         print(f"  {what:<24} {picture.path}", flush=True)
 
     def run(self, terminal, log, control_port, server):

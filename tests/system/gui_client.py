@@ -83,6 +83,13 @@ def stop_prefixes():
         forget_prefix(prefix)
 
 
+def desktop_launcher(desktop):
+    """wine inside a Wine desktop ("NAME,800x600") of its own: there the windows
+    get frames and a stable place without a window manager (for pictures under
+    Xvfb)."""
+    return ["wine", "explorer", f"/desktop={desktop}"]
+
+
 class ControlledTerminal:
     """A running zenko-term.exe (process, its output in log) driven through its
     control channel on control_port."""
@@ -215,9 +222,7 @@ class CallerTerminal(ControlledTerminal):
         self.prefix = prefix
         control_port = pick_port()
         windows_home = "C:\\" + home.relative_to(prefix / "drive_c").as_posix().replace("/", "\\")
-        # Inside a Wine desktop of its own the windows get frames and a stable
-        # place without a window manager (for pictures under Xvfb).
-        launcher = ["wine", "explorer", f"/desktop={desktop}"] if desktop else ["wine"]
+        launcher = desktop_launcher(desktop) if desktop else ["wine"]
         args = [*launcher, str(TERMINAL_EXE), "--name", name,
                 "--link", f"{LOCALHOST}:{host.gui_port}",
                 "--folder", windows_home + "\\client",

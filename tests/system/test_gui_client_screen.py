@@ -10,9 +10,7 @@ from gui_client import (CALLER_PREFIX_X11, CANCEL_BUTTON, CHANGE_BUTTON, CONNECT
                         FOLDER_LIST, SERVER_BOX, STATUS_LIST, caller_prefixes, caller_terminal)
 from make_sample import BINARY_PATH
 from test_gui_client import COUNT_LABEL, browsing_enabled, gui_door_on_c, wait_for_listing  # noqa: F401
-from x_screen import HEIGHT, WIDTH, dark, x_screen  # noqa: F401 (fixture)
-
-DESKTOP = f"zenko,{WIDTH}x{HEIGHT}"
+from x_screen import DESKTOP, HEIGHT, WIDTH, dark, x_screen  # noqa: F401 (fixture)
 
 
 def start_drawn_terminal(door, caller_terminal, screen):
@@ -153,7 +151,6 @@ def test_the_browser_drawn_and_used_with_mouse_and_keys(gui_door_on_c, caller_te
     screen.shot("5-browser-after-download")
     caller.close(caller.browser())
     caller.wait_until(lambda: not caller.client_running(), "the client ended")
-
 
 
 

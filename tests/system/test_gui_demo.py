@@ -90,7 +90,7 @@ def test_the_gui_demo_from_start_to_close(x_screen, zenko_ini, tmp_path):
             made.unlink(missing_ok=True)
 
 
-def test_the_gui_demo_without_a_display_walks_a_visit_with_pictures(tmp_path):
+def test_the_gui_demo_without_a_display_walks_a_visit_with_pictures():
     ftp_port = free_port_block(41)
     env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
     transfer = REPO / "build" / "wineprefix" / "drive_c" / "zenko-demo" / "transfer"

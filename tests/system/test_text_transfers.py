@@ -196,7 +196,7 @@ def test_hanging_up_during_a_transfer_leaves_no_partial_file(text_door, key, nam
         server.stop()
 
 
-def test_a_full_transfer_folder_ends_the_download(text_door, start_ftp_server, ftp_tree_files):
+def test_a_full_transfer_folder_ends_the_download(text_door, start_ftp_server):
     # A tmpfs of 256 KiB as the transfer folder and the 3 MiB binary: the disk
     # fills in the middle of the download.
     server = start_ftp_server("vsftpd")

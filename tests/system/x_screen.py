@@ -29,6 +29,8 @@ import pytest
 from gui_client import CALLER_PREFIX_X11, REPO, forget_prefix
 
 WIDTH, HEIGHT = 800, 600
+# The Wine desktop that fills the screen.
+DESKTOP = f"zenko,{WIDTH}x{HEIGHT}"
 PICTURES = REPO / "build" / "system-results" / "screens"
 
 
