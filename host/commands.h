@@ -3,7 +3,7 @@
 // the fiber of whoever sent it; the ones that wait for the caller give way to the
 // other nodes while they wait.
 #pragma once
-#include "arguments.h"
+#include "core/arguments.h"
 #include "node_table.h"
 
 void SetCommandOptions(const HostOptions &options);

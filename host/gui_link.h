@@ -8,7 +8,7 @@
 #pragma once
 #include <windows.h>
 
-#include "arguments.h"
+#include "core/arguments.h"
 #include "node_table.h"
 
 // Opens the listener on options' --gui address. False with a message in error.

@@ -6,7 +6,7 @@
 #include <winsock2.h>
 #include <windows.h>
 
-#include "arguments.h"
+#include "core/arguments.h"
 #include "commands.h"
 #include "door_library.h"
 #include "fibers.h"

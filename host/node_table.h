@@ -5,10 +5,10 @@
 #include <winsock2.h>
 #include <windows.h>
 
-#include "arguments.h"
-#include "caller_codes.h"
+#include "core/arguments.h"
+#include "core/caller_codes.h"
 #include "common/link_messages.h"
-#include "telnet_codec.h"
+#include "core/telnet_codec.h"
 
 enum NodeBufferSize {
   INPUT_QUEUE_SIZE = 1024,    // typed ahead and not yet read; more is dropped

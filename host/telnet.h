@@ -4,7 +4,7 @@
 #pragma once
 #include <string.h>
 
-#include "arguments.h"
+#include "core/arguments.h"
 #include "node_table.h"
 
 // Each caller's socket reports to its own NodeWindow with this message, so that a

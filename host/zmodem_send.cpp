@@ -6,8 +6,8 @@
 #include "host_log.h"
 #include "common/fixed_text.h"
 #include "telnet.h"
-#include "telnet_codec.h"
-#include "zmodem_report.h"
+#include "core/telnet_codec.h"
+#include "core/zmodem_report.h"
 
 namespace {
 

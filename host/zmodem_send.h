@@ -4,7 +4,7 @@
 #pragma once
 #include <stddef.h>
 
-#include "arguments.h"
+#include "core/arguments.h"
 #include "node_table.h"
 
 // Sends the file at path (a Windows path) to the caller under its base name,

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "telnet_codec.h"
+#include "core/telnet_codec.h"
 
 namespace {
 

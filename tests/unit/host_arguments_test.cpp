@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "arguments.h"
+#include "core/arguments.h"
 
 namespace {
 

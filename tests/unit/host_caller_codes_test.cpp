@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "caller_codes.h"
+#include "core/caller_codes.h"
 
 namespace {
 

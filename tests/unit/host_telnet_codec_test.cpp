@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "telnet_codec.h"
+#include "core/telnet_codec.h"
 
 namespace {
 

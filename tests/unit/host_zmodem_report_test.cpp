@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "zmodem_report.h"
+#include "core/zmodem_report.h"
 
 namespace {
 
