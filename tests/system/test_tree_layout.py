@@ -7,12 +7,14 @@ but the source root is on the path for "common/...", so this check is what keeps
 import re
 from pathlib import Path
 
+import pytest
+
 REPO = Path(__file__).resolve().parents[2]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 # The folders each program's own includes start with.
 OWN = {
     "door": ("shell/", "ftp/", "text/", "gui/", "core/"),
-    "host": (),
+    "host": ("core/",),
     "client": ("core/",),
     "terminal": ("core/",),
 }
@@ -48,9 +50,14 @@ def test_the_shared_portable_part_includes_no_windows_header():
             assert "<windows.h>" not in text and "<winsock" not in text, path
 
 
-def test_the_door_core_includes_no_windows_header():
-    for path in sorted((REPO / "door" / "core").glob("*")):
+# Each program's portable core, built natively: no Windows header, and nothing of
+# its program outside the core.
+@pytest.mark.parametrize("core", ["door/core", "host/core", "client/core", "terminal/core"])
+def test_a_portable_core_includes_no_windows_header(core):
+    paths = sorted((REPO / core).glob("*"))
+    assert paths, core
+    for path in paths:
         text = path.read_text()
         assert "<windows.h>" not in text and "<winsock" not in text, path
         assert not [n for n in INCLUDE.findall(text)
-                    if not n.startswith(("core/", "common/"))], path
+                    if not n.startswith(("core/", "common/")) and not (path.parent / n).exists()], path
