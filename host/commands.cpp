@@ -294,10 +294,8 @@ LRESULT CALLBACK NodeWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
   if (node == NULL) return 0;
   if (message == WM_COMMAND)
     CarryOut(*node, (unsigned)wParam, lParam);
-  else if (node->kind == NODE_GUI)
-    LinkSocketEvent(*node, (SOCKET)wParam, WSAGETSELECTEVENT(lParam), WSAGETSELECTERROR(lParam));
   else
-    CallerSocketEvent(*node, (SOCKET)wParam, WSAGETSELECTEVENT(lParam), WSAGETSELECTERROR(lParam));
+    ConnectionEvent(*node, (SOCKET)wParam, WSAGETSELECTEVENT(lParam), WSAGETSELECTERROR(lParam));
   return 0;
 }
 

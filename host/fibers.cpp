@@ -1,8 +1,8 @@
 #include "fibers.h"
 
+#include "connection.h"
 #include "gui_link.h"
 #include "host_log.h"
-#include "visit.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ void RunReadyVisits() {
     if (node.finished) {
       DeleteFiber(node.fiber);
       node.fiber = NULL;
-      CloseNode(node);
+      CloseConnection(node);
     }
   }
 }

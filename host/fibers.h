@@ -35,7 +35,7 @@ void WaitForMessage(Node &node, DWORD timeoutMs);
 enum DialUpWait { DIAL_UP_ENDED, DIAL_UP_TIMED_OUT, DIAL_UP_CALLER_GONE, DIAL_UP_NOT_WAITED };
 DialUpWait WaitForDialUp(Node &node, HANDLE process, DWORD timeoutMs);
 
-// Ends the running visit; the loop deletes its fiber and calls CloseNode. Never returns.
+// Ends the running visit; the loop deletes its fiber and closes the connection. Never returns.
 [[noreturn]] void FinishVisit(Node &node);
 
 // The host's message loop, until WM_QUIT; returns its exit code.

@@ -1,6 +1,5 @@
 #include "gui_link.h"
 
-#include <stdlib.h>
 #include <string.h>
 
 #include "commands.h"
@@ -9,13 +8,10 @@
 #include "common/host_command_codes.h"
 #include "door_library.h"
 #include "host_log.h"
-#include "listener.h"
-#include "telnet.h"
 
 namespace {
 
 enum {
-  WM_LINK_LISTENER_EVENT = WM_APP + 3,
   // While a link ends, a timer keeps the loop turning so the end cannot stall.
   LINK_END_TIMER = 1,
   LINK_END_TICK_MS = 100,
@@ -32,77 +28,7 @@ enum {
 // files and their frames.
 const size_t LINK_OUTPUT_LIMIT = 2 * (size_t)LINK_TO_TERMINAL_MAX + 65536;
 
-const char LISTENER_CLASS[] = "ZenkoHostLinks";
-const char BUSY_REASON[] = "All nodes are busy, please try again later.";
-
-SOCKET listener = INVALID_SOCKET;
-HWND listenerWindow;
-
 void Log(Node &node, const char *text) { HostLog(node.number, text); }
-
-// The link is of no more use: nothing more is sent, and its session is ended at
-// the loop's next turn (as when the caller closes the browser).
-void DropLink(Node &node, const char *reason) {
-  if (node.gone) return;
-  node.gone = true;
-  node.link.endWanted = true;
-  node.link.outputStart = node.link.outputEnd = 0;
-  Log(node, reason);
-}
-
-void FlushLink(Node &node) {
-  NodeLink &link = node.link;
-  while (link.outputEnd > link.outputStart && !node.gone) {
-    int sent = send(node.socket, (const char *)link.output + link.outputStart,
-                    (int)(link.outputEnd - link.outputStart), 0);
-    if (sent == SOCKET_ERROR) {
-      int error = WSAGetLastError();
-      if (error != WSAEWOULDBLOCK) {
-        char reason[64];
-        FormatText(reason, sizeof reason, "link lost: send failed, WinSock error %d", error);
-        DropLink(node, reason);
-      }
-      return;
-    }
-    link.outputStart += (size_t)sent;
-  }
-  if (link.outputStart == link.outputEnd) link.outputStart = link.outputEnd = 0;
-}
-
-// Room for more bytes at the end of the output; false (and the link dropped)
-// when the terminal has left more unread than it may.
-bool ReserveOutput(Node &node, size_t more) {
-  NodeLink &link = node.link;
-  if (node.gone) return false;
-  size_t waiting = link.outputEnd - link.outputStart;
-  if (waiting + more > LINK_OUTPUT_LIMIT) {
-    DropLink(node, "link closed: the terminal does not read what is sent to it");
-    return false;
-  }
-  if (link.outputCapacity - link.outputEnd >= more) return true;
-  if (link.outputStart > 0) {
-    memmove(link.output, link.output + link.outputStart, waiting);
-    link.outputStart = 0;
-    link.outputEnd = waiting;
-    if (link.outputCapacity - link.outputEnd >= more) return true;
-  }
-  size_t capacity = link.outputCapacity ? link.outputCapacity : 4096;
-  while (capacity - link.outputEnd < more) capacity *= 2;
-  unsigned char *grown = (unsigned char *)realloc(link.output, capacity);
-  if (grown == NULL) {
-    DropLink(node, "link closed: no memory for its output");
-    return false;
-  }
-  link.output = grown;
-  link.outputCapacity = capacity;
-  return true;
-}
-
-void QueueOutput(Node &node, const void *bytes, size_t length) {
-  if (!ReserveOutput(node, length)) return;
-  memcpy(node.link.output + node.link.outputEnd, bytes, length);
-  node.link.outputEnd += length;
-}
 
 void QueueHeader(Node &node, LinkKind kind, size_t bodyLength) {
   unsigned char header[LINK_HEADER_LENGTH];
@@ -114,7 +40,7 @@ void SendToTerminal(Node &node, LinkKind kind, const char *text) {
   size_t length = strnlen(text, LINK_TEXT_MAX);
   QueueHeader(node, kind, length);
   QueueOutput(node, text, length);
-  FlushLink(node);
+  FlushOutput(node);
 }
 
 // HostCommand 10081: the file's name as the door gave it and all its bytes, read
@@ -147,25 +73,26 @@ void SendClientFile(Node &node, const char *name) {
   bool complete = true;
   while (left > 0 && !node.gone) {
     DWORD chunk = left < (DWORD)FILE_CHUNK ? left : (DWORD)FILE_CHUNK;
-    if (!ReserveOutput(node, chunk)) break;
+    unsigned char *space = OutputSpace(node, chunk);
+    if (space == NULL) break;
     DWORD got = 0;
-    if (!ReadFile(file, node.link.output + node.link.outputEnd, chunk, &got, NULL) || got == 0) {
+    if (!ReadFile(file, space, chunk, &got, NULL) || got == 0) {
       complete = false;
       break;
     }
-    node.link.outputEnd += got;
+    OutputWritten(node, got);
     left -= got;
   }
   CloseHandle(file);
   if (!complete) {
     // The message announced more bytes than the file gave: the stream can no
     // longer be read by the terminal.
-    DropLink(node, "link closed: SendClientFile could not read the whole file");
+    DropPeer(node, "link closed: SendClientFile could not read the whole file");
     return;
   }
   FormatText(line, sizeof line, "SendClientFile %s (%lu bytes)", path, size);
   Log(node, line);
-  FlushLink(node);
+  FlushOutput(node);
 }
 
 // HostCommand 10080: the frame as the door composed it.
@@ -185,7 +112,7 @@ void StartGuiSession(Node &node, const LinkMessage &hello) {
   SplitCallerName(typed, node.names);
   char line[HOST_LOG_LINE_WIDTH];
   if (node.names.name[0] == '\0') {
-    DropLink(node, "bad message from the terminal (caller name of spaces only): link closed");
+    DropPeer(node, "bad message from the terminal (caller name of spaces only): link closed");
     return;
   }
   if (door.guiStart == NULL) {
@@ -217,7 +144,7 @@ void RelayFrame(Node &node, const LinkMessage &message) {
 void BadMessage(Node &node, const char *why) {
   char line[HOST_LOG_LINE_WIDTH];
   FormatText(line, sizeof line, "bad message from the terminal (%s): link closed", why);
-  DropLink(node, line);
+  DropPeer(node, line);
 }
 
 void TakeMessage(Node &node, const LinkMessage &message) {
@@ -229,7 +156,7 @@ void TakeMessage(Node &node, const LinkMessage &message) {
     case LINK_FRAME:
       if (link.stage != LINK_IN_DOOR) return BadMessage(node, "a frame before the hello");
       return RelayFrame(node, message);
-    case LINK_END: return DropLink(node, "the terminal ended the session");
+    case LINK_END: return DropPeer(node, "the terminal ended the session");
     case LINK_FILE: return BadMessage(node, "a file from the terminal");
   }
 }
@@ -258,44 +185,30 @@ void TakeMessages(Node &node) {
   link.inputLength -= start;
 }
 
-void ReadLink(Node &node) {
+// What the terminal sent, in the pieces that fit the input. While the link
+// ends it is read and let go, so that the close is clean.
+void ReceiveFromTerminal(Node &node, const unsigned char *bytes, size_t length) {
   NodeLink &link = node.link;
-  for (;;) {
+  while (length > 0 && !node.gone && link.stage != LINK_ENDING) {
+    // What is left of an incomplete message is shorter than the input.
     size_t room = sizeof link.input - link.inputLength;
-    int received = recv(node.socket, (char *)link.input + link.inputLength, (int)room, 0);
-    if (received == 0) {
-      if (link.stage == LINK_ENDING) {
-        node.gone = true;  // the terminal has closed its side: the close can go on
-        return;
-      }
-      return DropLink(node, "link dropped: the terminal closed the connection");
-    }
-    if (received == SOCKET_ERROR) {
-      int error = WSAGetLastError();
-      if (error == WSAEWOULDBLOCK) return;
-      char reason[64];
-      FormatText(reason, sizeof reason, "link dropped: WinSock error %d", error);
-      return DropLink(node, reason);
-    }
-    if (link.stage == LINK_ENDING) continue;  // read and let go, so the close is clean
-    link.inputLength += (size_t)received;
+    size_t piece = length < room ? length : room;
+    memcpy(link.input + link.inputLength, bytes, piece);
+    link.inputLength += piece;
+    bytes += piece;
+    length -= piece;
     TakeMessages(node);
-    if (node.gone || (size_t)received < room) return;
   }
 }
 
-void CloseLinkNode(Node &node) {
-  KillTimer(node.window, LINK_END_TIMER);
-  if (node.socket != INVALID_SOCKET) {
-    WSAAsyncSelect(node.socket, node.window, 0, 0);
-    closesocket(node.socket);
-    node.socket = INVALID_SOCKET;
-  }
-  DestroyWindow(node.window);
-  free(node.link.output);
-  node.link.output = NULL;
-  Log(node, "link closed, node free");
-  ReleaseNode(node);
+// The end message, with the text as its reason.
+size_t ComposeBusy(const char *text, unsigned char *bytes, size_t width) {
+  unsigned char header[LINK_HEADER_LENGTH];
+  size_t length = strnlen(text, width - sizeof header);
+  ComposeLinkHeader(header, LINK_END, (uint32_t)length);
+  memcpy(bytes, header, sizeof header);
+  memcpy(bytes + sizeof header, text, length);
+  return sizeof header + length;
 }
 
 // The door's part ends: POWERBBS_END (after 1200201 when the link dropped and the
@@ -312,6 +225,7 @@ void EndGuiSession(Node &node) {
     Log(node, line);
   }
   link.stage = LINK_ENDING;
+  node.closeExpected = true;
   link.endingSince = GetTickCount();
   if (!node.gone) SendToTerminal(node, LINK_END, "The BBS has ended the session.");
   SetTimer(node.window, LINK_END_TIMER, LINK_END_TICK_MS, NULL);
@@ -321,67 +235,12 @@ void EndGuiSession(Node &node) {
 // its side (closing with unread bytes would reset the connection and could lose
 // what was sent), or when that takes too long.
 void FinishEnding(Node &node) {
-  NodeLink &link = node.link;
-  FlushLink(node);
-  bool drained = link.outputEnd == link.outputStart;
-  if (drained && !node.gone && node.socket != INVALID_SOCKET) shutdown(node.socket, SD_SEND);
-  bool late = GetTickCount() - link.endingSince >= LINK_END_WAIT_MS;
-  if (node.gone || late) CloseLinkNode(node);
-}
-
-void TurnAway(SOCKET socket, const char *peer, const char *reason) {
-  WSAAsyncSelect(socket, listenerWindow, 0, 0);
-  unsigned char header[LINK_HEADER_LENGTH];
-  size_t length = strlen(reason);
-  ComposeLinkHeader(header, LINK_END, (uint32_t)length);
-  send(socket, (const char *)header, sizeof header, 0);
-  send(socket, reason, (int)length, 0);
-  shutdown(socket, SD_SEND);
-  closesocket(socket);
-  char line[128];
-  FormatText(line, sizeof line, "all %d nodes busy: graphical terminal from %s turned away",
-             nodeLimit, peer);
-  HostLog(0, line);
-}
-
-void AcceptTerminal() {
-  sockaddr_in address;
-  int addressLength = sizeof address;
-  SOCKET socket = accept(listener, (sockaddr *)&address, &addressLength);
-  if (socket == INVALID_SOCKET) return;
-  char peer[PEER_WIDTH];
-  const unsigned char *a = (const unsigned char *)&address.sin_addr;
-  FormatText(peer, sizeof peer, "%u.%u.%u.%u:%u", a[0], a[1], a[2], a[3], ntohs(address.sin_port));
-  Node *node = ClaimNode();
-  if (node == NULL) return TurnAway(socket, peer, BUSY_REASON);
-  node->kind = NODE_GUI;
-  node->socket = socket;
-  CopyText(node->peer, peer);
-  node->window = CreateNodeWindow();
-  char line[96];
-  if (node->window == NULL ||
-      WSAAsyncSelect(socket, node->window, WM_CALLER_EVENT, FD_READ | FD_WRITE | FD_CLOSE) ==
-          SOCKET_ERROR) {
-    FormatText(line, sizeof line, "graphical terminal from %s dropped: no NodeWindow (error %lu)",
-               peer, GetLastError());
-    HostLog(node->number, line);
-    if (node->window) DestroyWindow(node->window);
-    closesocket(socket);
-    ReleaseNode(*node);
-    return;
+  SendRest(node);
+  bool late = GetTickCount() - node.link.endingSince >= LINK_END_WAIT_MS;
+  if (node.gone || late) {
+    KillTimer(node.window, LINK_END_TIMER);
+    CloseConnection(node);
   }
-  BOOL noDelay = TRUE;
-  setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, (const char *)&noDelay, sizeof noDelay);
-  FormatText(line, sizeof line, "graphical terminal connected from %s", peer);
-  HostLog(node->number, line);
-}
-
-LRESULT CALLBACK ListenerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_LINK_LISTENER_EVENT) {
-    if (WSAGETSELECTEVENT(lParam) == FD_ACCEPT) AcceptTerminal();
-    return 0;
-  }
-  return DefWindowProcA(window, message, wParam, lParam);
 }
 
 // The host commands of a text screen: a graphical terminal has none, so they are
@@ -398,38 +257,22 @@ bool IsTextScreenCommand(unsigned code) {
 
 }  // namespace
 
-bool StartGuiLink(const HostOptions &options, char *error, size_t errorWidth) {
-  listenerWindow = CreateMessageWindow(LISTENER_CLASS, ListenerWindowProc);
-  if (listenerWindow == NULL) {
-    FormatText(error, errorWidth, "the link window could not be created (error %lu)",
-               GetLastError());
-    return false;
-  }
-  listener = OpenListener(options.guiAddress, options.guiPort, listenerWindow,
-                          WM_LINK_LISTENER_EVENT);
-  if (listener == INVALID_SOCKET) {
-    const unsigned char *a = options.guiAddress;
-    FormatText(error, errorWidth,
-               "cannot listen for graphical terminals on %u.%u.%u.%u:%u (WinSock error %d)", a[0],
-               a[1], a[2], a[3], options.guiPort, WSAGetLastError());
-    return false;
-  }
-  return true;
-}
-
-void LinkSocketEvent(Node &node, SOCKET socket, WORD event, WORD error) {
-  if (socket != node.socket) return;
-  switch (event) {
-    case FD_READ: ReadLink(node); break;
-    case FD_WRITE: FlushLink(node); break;
-    case FD_CLOSE:
-      // As on the telnet side: what is still unread comes first.
-      if (error == 0) ReadLink(node);
-      if (node.link.stage == LINK_ENDING) node.gone = true;
-      else DropLink(node, error ? "link dropped: connection reset" : "link dropped: the terminal closed the connection");
-      break;
-  }
-}
+const PeerKind GRAPHICAL_TERMINALS = {
+    NODE_GUI,
+    "graphical terminal",                                          // name
+    " for graphical terminals",                                    // listening
+    LINK_OUTPUT_LIMIT,                                             // outputLimit
+    "link dropped: the terminal closed the connection",            // hungUp
+    "link dropped: connection reset",                              // reset
+    "link closed: the terminal does not read what is sent to it",  // outputFull
+    "link closed: no memory for its output",                       // noMemory
+    "link closed, node free",                                      // closed
+    "link dropped: WinSock error %d",                              // lostFormat
+    "link lost: send failed, WinSock error %d",                    // sendFailedFormat
+    ComposeBusy,
+    NULL,  // nothing to start before the hello
+    ReceiveFromTerminal,
+};
 
 bool CarryOutForTerminal(Node &node, unsigned code, LPARAM lParam) {
   char *data = (char *)lParam;
@@ -463,7 +306,7 @@ void EndLinks() {
   for (int i = 0; i < nodeLimit; i++) {
     Node &node = nodeTable[i];
     if (!node.inUse || node.kind != NODE_GUI) continue;
-    if (node.link.endWanted) EndGuiSession(node);
+    if (node.link.endWanted || (node.gone && node.link.stage != LINK_ENDING)) EndGuiSession(node);
     if (node.link.stage == LINK_ENDING) FinishEnding(node);
   }
 }

@@ -4,18 +4,16 @@
 // door's POWERBBS_FRAME, the door's SendFrame becomes a frame to the terminal;
 // the door's SendClientFile sends the file's name and bytes; its EndDoorSession
 // ends the session with POWERBBS_END and closes the link. The messages of the
-// link are those of common/link_messages.h.
+// link are those of common/link_messages.h, its connections those of
+// connection.h.
 #pragma once
 #include <windows.h>
 
-#include "core/arguments.h"
+#include "connection.h"
 #include "node_table.h"
 
-// Opens the listener on options' --gui address. False with a message in error.
-bool StartGuiLink(const HostOptions &options, char *error, size_t errorWidth);
+extern const PeerKind GRAPHICAL_TERMINALS;
 
-// A notification of the link's socket (the node window's WM_CALLER_EVENT).
-void LinkSocketEvent(Node &node, SOCKET socket, WORD event, WORD error);
 // The door's host commands that a graphical terminal serves in its own way:
 // frames, files, the end of the session, and the text-screen commands, which it
 // cannot serve. False for the commands every node serves alike.

@@ -8,6 +8,7 @@
 
 #include "core/arguments.h"
 #include "commands.h"
+#include "connection.h"
 #include "door_library.h"
 #include "fibers.h"
 #include "gui_link.h"
@@ -85,8 +86,10 @@ int main(int argc, char **argv) {
     return Fail(error);
   }
   if (!LoadDoor(options.door, error, sizeof error)) return Fail(error);
-  if (!StartTelnet(options, error, sizeof error)) return Fail(error);
-  if (!StartGuiLink(options, error, sizeof error)) return Fail(error);
+  if (!StartConnections(error, sizeof error) ||
+      !ListenFor(TELNET_CALLERS, options.address, options.port, error, sizeof error) ||
+      !ListenFor(GRAPHICAL_TERMINALS, options.guiAddress, options.guiPort, error, sizeof error))
+    return Fail(error);
   SetConsoleCtrlHandler(StopOnConsoleKey, TRUE);
 
   const unsigned char *a = options.address;

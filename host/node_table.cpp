@@ -1,5 +1,6 @@
 #include "node_table.h"
 
+#include <stdlib.h>
 #include <string.h>
 
 Node nodeTable[HOST_MAX_NODES];
@@ -20,6 +21,8 @@ Node *ClaimNode() {
 }
 
 void ReleaseNode(Node &node) {
+  free(node.output.bytes);
+  node.output.bytes = NULL;
   node.inUse = false;
   node.window = 0;
   node.socket = INVALID_SOCKET;

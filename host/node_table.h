@@ -12,7 +12,6 @@
 
 enum NodeBufferSize {
   INPUT_QUEUE_SIZE = 1024,    // typed ahead and not yet read; more is dropped
-  OUTPUT_QUEUE_SIZE = 65536,  // waiting for the socket; more makes the caller gone
   OUTPUT_LOW_WATER = 16384,   // a visit that waits for its output goes on below this
   PEER_WIDTH = 32,
   ACTIVITY_WIDTH = 64,
@@ -40,6 +39,7 @@ struct NodeWait {
 enum NodeKind {
   NODE_TELNET,  // a text caller: a visit on a fiber, the door's POWERBBS_MAIN
   NODE_GUI,     // a graphical terminal: frames relayed to and from the door
+  NODE_KIND_COUNT
 };
 
 // Where a graphical terminal's session stands.
@@ -49,9 +49,8 @@ enum LinkStage {
   LINK_ENDING,          // the door's part is over; what is queued goes out, then the close
 };
 
-// A graphical terminal's link: what came in and is not yet a whole message, and
-// what waits to go out. The output grows as needed (files go out whole), up to a
-// bound past which the terminal counts as gone.
+// A graphical terminal's link: where its session stands, and what came in and is
+// not yet a whole message.
 struct NodeLink {
   LinkStage stage;
   UINT hostArgument;   // handed to the door, expected back with EndDoorSession
@@ -60,8 +59,13 @@ struct NodeLink {
   DWORD endingSince;   // GetTickCount() when LINK_ENDING began
   unsigned char input[LINK_HEADER_LENGTH + LINK_TO_HOST_MAX];
   size_t inputLength;
-  unsigned char *output;
-  size_t outputStart, outputEnd, outputCapacity;
+};
+
+// What waits to be sent to the peer: bytes [start, end) of a buffer that grows as
+// needed, up to a bound of the peer's kind (connection.h).
+struct OutputQueue {
+  unsigned char *bytes;
+  size_t start, end, capacity;
 };
 struct ZmodemRelay;
 
@@ -75,6 +79,7 @@ struct Node {
   CallerNames names;
   char activity[ACTIVITY_WIDTH];
   bool gone;      // hung up, or its output could not be delivered
+  bool closeExpected;  // the host is done with the connection: the peer's close is no drop
   bool finished;  // the visit has ended; the fiber waits to be deleted
   void *fiber;
   NodeWait wait;
@@ -83,9 +88,8 @@ struct Node {
   TelnetOutput telnetOut;
   unsigned char input[INPUT_QUEUE_SIZE];
   size_t inputStart, inputCount;
-  unsigned char output[OUTPUT_QUEUE_SIZE];
-  size_t outputStart, outputEnd;  // bytes [outputStart, outputEnd) wait to be sent
-  NodeLink link;                  // NODE_GUI only
+  OutputQueue output;
+  NodeLink link;  // NODE_GUI only
 };
 
 extern Node nodeTable[HOST_MAX_NODES];
@@ -93,6 +97,7 @@ extern int nodeLimit;  // --nodes
 
 // The first free node, cleared, or NULL when all --nodes are in use.
 Node *ClaimNode();
+// Frees the node and its output queue.
 void ReleaseNode(Node &node);
 Node *FindNodeByWindow(HWND window);
 
@@ -100,4 +105,4 @@ Node *FindNodeByWindow(HWND window);
 int TakeInput(Node &node);
 void PutInput(Node &node, const unsigned char *bytes, size_t length);
 
-inline size_t OutputLength(const Node &node) { return node.outputEnd - node.outputStart; }
+inline size_t OutputLength(const Node &node) { return node.output.end - node.output.start; }

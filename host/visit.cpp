@@ -42,24 +42,11 @@ void CALLBACK Visit(void *parameter) {
 
 }  // namespace
 
-bool OpenNode(Node &node) {
+bool StartVisit(Node &node) {
+  if (StartVisitFiber(node, Visit)) return true;
   char line[96];
-  node.window = CreateNodeWindow();
-  if (node.window == NULL || !WatchCallerSocket(node) || !StartVisitFiber(node, Visit)) {
-    FormatText(line, sizeof line, "caller from %s dropped: no NodeWindow or fiber (error %lu)",
-               node.peer, GetLastError());
-    HostLog(node.number, line);
-    if (node.window) DestroyWindow(node.window);
-    return false;
-  }
-  FormatText(line, sizeof line, "caller connected from %s", node.peer);
+  FormatText(line, sizeof line, "caller from %s dropped: no fiber for the visit (error %lu)",
+             node.peer, GetLastError());
   HostLog(node.number, line);
-  return true;
-}
-
-void CloseNode(Node &node) {
-  CloseCallerSocket(node);
-  DestroyWindow(node.window);
-  HostLog(node.number, "connection closed, node free");
-  ReleaseNode(node);
+  return false;
 }

@@ -36,6 +36,11 @@ def test_nodes_callers_inside_at_once_and_the_next_turned_away(start_host, args,
     extra = host.call()
     assert extra.wait_closed() == BUSY
     host.wait_for_log(f"all {nodes} nodes busy: caller from 127.0.0.1:")
+    # The nodes are the graphical terminals' too: the link's end message says so.
+    terminal = host.terminal()
+    assert terminal.expect_end() == BUSY.rstrip()
+    terminal.wait_closed()
+    host.wait_for_log(f"all {nodes} nodes busy: graphical terminal from 127.0.0.1:")
 
     # Everyone inside is still served, the last first.
     for caller in reversed(callers):
