@@ -80,6 +80,26 @@ bool SetPath(char (&path)[HOST_PATH_WIDTH], const char *name, const char *value,
   return true;
 }
 
+bool SetAddress(unsigned char (&address)[4], unsigned short &port, const char *name,
+                const char *value, char *error, size_t errorWidth) {
+  if (ParseTelnetAddress(value, address, port)) return true;
+  FormatText(error, errorWidth,
+             "%s wants ADDR:PORT, an IPv4 address and a port 1 to 65535, not \"%s\"", name, value);
+  return false;
+}
+
+// A whole number from 1 to most; what says what it counts, for the message.
+bool SetNumber(int &number, int most, const char *what, const char *name, const char *value,
+               char *error, size_t errorWidth) {
+  long parsed;
+  if (!ParseWholeNumber(value, 1, most, parsed)) {
+    FormatText(error, errorWidth, "%s wants %s from 1 to %d, not \"%s\"", name, what, most, value);
+    return false;
+  }
+  number = (int)parsed;
+  return true;
+}
+
 }  // namespace
 
 bool ParseTelnetAddress(const char *text, unsigned char (&address)[4], unsigned short &port) {
@@ -134,7 +154,6 @@ ArgumentResult ParseHostArguments(int argc, const char *const *argv, HostOptions
     }
 
     const char *name = option->name;
-    long number;
     if (strcmp(name, "--door") == 0) {
       if (!SetPath(options.door, name, value, error, errorWidth)) return ARGUMENTS_BAD;
     } else if (strcmp(name, "--text") == 0) {
@@ -155,33 +174,18 @@ ArgumentResult ParseHostArguments(int argc, const char *const *argv, HostOptions
         return ARGUMENTS_BAD;
       }
     } else if (strcmp(name, "--telnet") == 0) {
-      if (!ParseTelnetAddress(value, options.address, options.port)) {
-        FormatText(error, errorWidth,
-                   "--telnet wants ADDR:PORT, an IPv4 address and a port 1 to 65535, not \"%s\"",
-                   value);
+      if (!SetAddress(options.address, options.port, name, value, error, errorWidth))
         return ARGUMENTS_BAD;
-      }
     } else if (strcmp(name, "--gui") == 0) {
-      if (!ParseTelnetAddress(value, options.guiAddress, options.guiPort)) {
-        FormatText(error, errorWidth,
-                   "--gui wants ADDR:PORT, an IPv4 address and a port 1 to 65535, not \"%s\"",
-                   value);
+      if (!SetAddress(options.guiAddress, options.guiPort, name, value, error, errorWidth))
         return ARGUMENTS_BAD;
-      }
     } else if (strcmp(name, "--nodes") == 0) {
-      if (!ParseWholeNumber(value, 1, HOST_MAX_NODES, number)) {
-        FormatText(error, errorWidth, "--nodes wants a number from 1 to %d, not \"%s\"",
-                   HOST_MAX_NODES, value);
+      if (!SetNumber(options.nodes, HOST_MAX_NODES, "a number", name, value, error, errorWidth))
         return ARGUMENTS_BAD;
-      }
-      options.nodes = (int)number;
     } else if (strcmp(name, "--dial-up-wait") == 0) {
-      if (!ParseWholeNumber(value, 1, HOST_MAX_DIAL_UP_WAIT, number)) {
-        FormatText(error, errorWidth, "--dial-up-wait wants seconds from 1 to %d, not \"%s\"",
-                   HOST_MAX_DIAL_UP_WAIT, value);
+      if (!SetNumber(options.dialUpWait, HOST_MAX_DIAL_UP_WAIT, "seconds", name, value, error,
+                     errorWidth))
         return ARGUMENTS_BAD;
-      }
-      options.dialUpWait = (int)number;
     }
   }
   return ARGUMENTS_OK;

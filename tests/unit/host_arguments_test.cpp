@@ -82,7 +82,7 @@ TEST(HostArguments, BadArgumentsSayWhatIsWrong) {
       {{"--telnet", "localhost:23"}, "--telnet"},
       {{"--gui", "127.0.0.1"}, "--gui"},
       {{"--gui", "127.0.0.1:70000"}, "--gui"},
-      {{"--dial-up-wait", "0"}, "--dial-up-wait"},
+      {{"--dial-up-wait", "0"}, "--dial-up-wait wants seconds from 1 to"},
       {{"--help=yes"}, "--help takes no value"},
       {{"--send", "xmodem"}, "--send wants zmodem or outbox"},
       {{"--send", "ZMODEM"}, "--send wants zmodem or outbox"},
