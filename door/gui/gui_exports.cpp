@@ -6,12 +6,12 @@
 #include "common/door_identity.h"
 #include "common/fixed_text.h"
 #include "common/frame_text.h"
+#include "common/host_commands.h"
 #include "ftp/ftp_engine.h"
 #include "gui/frames.h"
 #include "gui/gui_events.h"
 #include "shell/door_config.h"
 #include "shell/exports.h"
-#include "shell/host_commands.h"
 #include "shell/session.h"
 #include "shell/visit.h"
 
