@@ -28,8 +28,6 @@ def includes(folder):
 def test_programs_include_only_their_own_files_and_common():
     wrong = []
     for program, own in OWN.items():
-        if not (REPO / program).exists():
-            continue
         for path, name in includes(program):
             if name.startswith("common/"):
                 continue
