@@ -7,6 +7,7 @@
 #include "common/fixed_text.h"
 #include "common/frame_text.h"
 #include "common/host_command_codes.h"
+#include "common/socket_error_name.h"
 #include "door_library.h"
 #include "host_log.h"
 #include "listener.h"
@@ -59,7 +60,8 @@ void FlushLink(Node &node) {
       int error = WSAGetLastError();
       if (error != WSAEWOULDBLOCK) {
         char reason[64];
-        FormatText(reason, sizeof reason, "link lost: send failed, WinSock error %d", error);
+        FormatText(reason, sizeof reason, "link lost: send failed, WinSock error %s",
+                   SocketErrorName(error));
         DropLink(node, reason);
       }
       return;
@@ -274,7 +276,7 @@ void ReadLink(Node &node) {
       int error = WSAGetLastError();
       if (error == WSAEWOULDBLOCK) return;
       char reason[64];
-      FormatText(reason, sizeof reason, "link dropped: WinSock error %d", error);
+      FormatText(reason, sizeof reason, "link dropped: WinSock error %s", SocketErrorName(error));
       return DropLink(node, reason);
     }
     if (link.stage == LINK_ENDING) continue;  // read and let go, so the close is clean
@@ -410,8 +412,8 @@ bool StartGuiLink(const HostOptions &options, char *error, size_t errorWidth) {
   if (listener == INVALID_SOCKET) {
     const unsigned char *a = options.guiAddress;
     FormatText(error, errorWidth,
-               "cannot listen for graphical terminals on %u.%u.%u.%u:%u (WinSock error %d)", a[0],
-               a[1], a[2], a[3], options.guiPort, WSAGetLastError());
+               "cannot listen for graphical terminals on %u.%u.%u.%u:%u (WinSock error %s)", a[0],
+               a[1], a[2], a[3], options.guiPort, SocketErrorName(WSAGetLastError()));
     return false;
   }
   return true;

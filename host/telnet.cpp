@@ -6,6 +6,7 @@
 #include "host_log.h"
 #include "listener.h"
 #include "common/fixed_text.h"
+#include "common/socket_error_name.h"
 #include "visit.h"
 #include "zmodem_send.h"
 
@@ -28,7 +29,7 @@ void Flush(Node &node) {
       int error = WSAGetLastError();
       if (error != WSAEWOULDBLOCK) {
         char reason[64];
-        FormatText(reason, sizeof reason, "send failed, WinSock error %d", error);
+        FormatText(reason, sizeof reason, "send failed, WinSock error %s", SocketErrorName(error));
         DropCaller(node, reason);
       }
       break;
@@ -120,7 +121,8 @@ void ReadCaller(Node &node) {
       int error = WSAGetLastError();
       if (error != WSAEWOULDBLOCK) {
         char reason[64];
-        FormatText(reason, sizeof reason, "connection lost, WinSock error %d", error);
+        FormatText(reason, sizeof reason, "connection lost, WinSock error %s",
+                   SocketErrorName(error));
         DropCaller(node, reason);
       }
       return;
@@ -155,7 +157,8 @@ bool StartTelnet(const HostOptions &options, char *error, size_t errorWidth) {
   WSADATA data;
   int status = WSAStartup(MAKEWORD(2, 2), &data);
   if (status != 0) {
-    FormatText(error, errorWidth, "WinSock could not be started (error %d)", status);
+    FormatText(error, errorWidth, "WinSock could not be started (error %s)",
+               SocketErrorName(status));
     return false;
   }
   socketWindow = CreateMessageWindow(SOCKET_WINDOW_CLASS, SocketWindowProc);
@@ -167,8 +170,8 @@ bool StartTelnet(const HostOptions &options, char *error, size_t errorWidth) {
   listener = OpenListener(options.address, options.port, socketWindow, WM_LISTENER_EVENT);
   if (listener == INVALID_SOCKET) {
     const unsigned char *a = options.address;
-    FormatText(error, errorWidth, "cannot listen on %u.%u.%u.%u:%u (WinSock error %d)", a[0], a[1],
-               a[2], a[3], options.port, WSAGetLastError());
+    FormatText(error, errorWidth, "cannot listen on %u.%u.%u.%u:%u (WinSock error %s)", a[0], a[1],
+               a[2], a[3], options.port, SocketErrorName(WSAGetLastError()));
     return false;
   }
   return true;
