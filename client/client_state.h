@@ -16,8 +16,8 @@ struct ClientState {
   HBRUSH panelBrush;         // the light grey of every panel
   HMODULE ctl3dModule;       // 0 when ctl3d.dll was not loaded
   DLGPROC transferProcInstance;
-  char terminalFolder[TERMINAL_PATH_WIDTH];
-  char preferencesPath[TERMINAL_PATH_WIDTH];
+  char terminalFolder[TERMINAL_FOLDER_WIDTH];
+  char preferencesPath[TERMINAL_FOLDER_WIDTH];
 };
 
 extern ClientState client;

@@ -10,6 +10,7 @@
 #include "common/fixed_text.h"
 #include "common/frame_text.h"
 #include "common/host_command_codes.h"
+#include "common/terminal_preferences.h"
 #include "core/server_list_rules.h"
 #include "ctl3d_calls.h"
 

@@ -7,6 +7,7 @@
 #include "fibers.h"
 #include "host_log.h"
 #include "common/fixed_text.h"
+#include "common/socket_error_name.h"
 
 namespace {
 
@@ -141,7 +142,7 @@ void Receive(Node &node) {
       int error = WSAGetLastError();
       if (error != WSAEWOULDBLOCK) {
         char reason[64];
-        FormatText(reason, sizeof reason, kind.lostFormat, error);
+        FormatText(reason, sizeof reason, kind.lostFormat, SocketErrorName(error));
         DropPeer(node, reason);
       }
       return;
@@ -205,7 +206,8 @@ bool StartConnections(char *error, size_t errorWidth) {
   WSADATA data;
   int status = WSAStartup(MAKEWORD(2, 2), &data);
   if (status != 0) {
-    FormatText(error, errorWidth, "WinSock could not be started (error %d)", status);
+    FormatText(error, errorWidth, "WinSock could not be started (error %s)",
+               SocketErrorName(status));
     return false;
   }
   listenerWindow = CreateMessageWindow(LISTENER_WINDOW_CLASS, ListenerWindowProc);
@@ -222,8 +224,8 @@ bool ListenFor(const PeerKind &kind, const unsigned char (&address)[4], unsigned
   SOCKET socket = OpenListener(address, port);
   if (socket == INVALID_SOCKET) {
     const unsigned char *a = address;
-    FormatText(error, errorWidth, "cannot listen%s on %u.%u.%u.%u:%u (WinSock error %d)",
-               kind.listening, a[0], a[1], a[2], a[3], port, WSAGetLastError());
+    FormatText(error, errorWidth, "cannot listen%s on %u.%u.%u.%u:%u (WinSock error %s)",
+               kind.listening, a[0], a[1], a[2], a[3], port, SocketErrorName(WSAGetLastError()));
     return false;
   }
   listeners[kind.kind].socket = socket;
@@ -270,7 +272,8 @@ void FlushOutput(Node &node) {
       int error = WSAGetLastError();
       if (error != WSAEWOULDBLOCK) {
         char reason[64];
-        FormatText(reason, sizeof reason, KindOf(node).sendFailedFormat, error);
+        FormatText(reason, sizeof reason, KindOf(node).sendFailedFormat,
+                   SocketErrorName(error));
         DropPeer(node, reason);
       }
       break;

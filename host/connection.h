@@ -26,7 +26,7 @@ struct PeerKind {
   size_t outputLimit;     // what may wait for the socket; more makes the peer gone
   // The host log's reasons when the connection drops, and its last line.
   const char *hungUp, *reset, *outputFull, *noMemory, *closed;
-  const char *lostFormat, *sendFailedFormat;  // with the WinSock error, %d
+  const char *lostFormat, *sendFailedFormat;  // with the WinSock error's name, %s
   // The text that turns away a peer who finds every node in use, as this kind of
   // peer reads it; its length.
   size_t (*composeBusy)(const char *text, unsigned char *bytes, size_t width);

@@ -267,8 +267,8 @@ const PeerKind GRAPHICAL_TERMINALS = {
     "link closed: the terminal does not read what is sent to it",  // outputFull
     "link closed: no memory for its output",                       // noMemory
     "link closed, node free",                                      // closed
-    "link dropped: WinSock error %d",                              // lostFormat
-    "link lost: send failed, WinSock error %d",                    // sendFailedFormat
+    "link dropped: WinSock error %s",                              // lostFormat
+    "link lost: send failed, WinSock error %s",                    // sendFailedFormat
     ComposeBusy,
     NULL,  // nothing to start before the hello
     ReceiveFromTerminal,

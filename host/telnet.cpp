@@ -54,8 +54,8 @@ const PeerKind TELNET_CALLERS = {
     "output queue full",                  // outputFull
     "no memory for its output",           // noMemory
     "connection closed, node free",       // closed
-    "connection lost, WinSock error %d",  // lostFormat
-    "send failed, WinSock error %d",      // sendFailedFormat
+    "connection lost, WinSock error %s",  // lostFormat
+    "send failed, WinSock error %s",      // sendFailedFormat
     ComposeBusy,
     StartVisit,
     ReceiveFromCaller,

@@ -8,6 +8,7 @@
 #include "client_library.h"
 #include "common/fixed_text.h"
 #include "common/read_decimal.h"
+#include "common/socket_error_name.h"
 #include "core/json_text.h"
 #include "terminal_window.h"
 
@@ -335,8 +336,8 @@ bool StartControlChannel(unsigned short port, char *why, size_t width) {
   address.sin_port = htons(port);
   if (listener == INVALID_SOCKET || bind(listener, (sockaddr *)&address, sizeof address) != 0 ||
       listen(listener, 1) != 0) {
-    FormatText(why, width, "cannot listen on 127.0.0.1:%u (WinSock error %d)", port,
-               WSAGetLastError());
+    FormatText(why, width, "cannot listen on 127.0.0.1:%u (WinSock error %s)", port,
+               SocketErrorName(WSAGetLastError()));
     return false;
   }
   WSAAsyncSelect(listener, terminalWindow, WM_CONTROL_LISTENER_EVENT, FD_ACCEPT);

@@ -7,6 +7,7 @@
 #include "common/fixed_text.h"
 #include "common/frame_text.h"
 #include "common/link_messages.h"
+#include "common/socket_error_name.h"
 #include "core/file_places.h"
 #include "terminal_window.h"
 
@@ -144,7 +145,8 @@ bool ConnectToHost(unsigned long address, unsigned short port, const char *calle
   peer.sin_addr.s_addr = address;
   peer.sin_port = htons(port);
   if (link == INVALID_SOCKET || connect(link, (sockaddr *)&peer, sizeof peer) != 0) {
-    FormatText(why, width, "cannot reach the BBS (WinSock error %d)", WSAGetLastError());
+    FormatText(why, width, "cannot reach the BBS (WinSock error %s)",
+               SocketErrorName(WSAGetLastError()));
     CloseLink();
     return false;
   }

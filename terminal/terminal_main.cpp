@@ -11,6 +11,7 @@
 #include "common/fixed_text.h"
 #include "common/link_messages.h"
 #include "common/read_decimal.h"
+#include "common/terminal_preferences.h"
 #include "control_channel.h"
 #include "host_link.h"
 #include "terminal_window.h"
@@ -142,7 +143,8 @@ int main(int argc, char **argv) {
   DWORD hereLength = GetCurrentDirectoryA(sizeof here, here);
   if (hereLength > 0 && hereLength < sizeof here) SetDllDirectoryA(here);
   if (options.language[0] != '\0')
-    WritePrivateProfileStringA("Preferences", "Language", options.language, "..\\POWRACC.INI");
+    WritePrivateProfileStringA(PREFERENCES_SECTION, LANGUAGE_KEY, options.language,
+                               PREFERENCES_FILE);
 
   WSADATA winsock;
   if (WSAStartup(MAKEWORD(1, 1), &winsock) != 0) return Fail("cannot start WinSock");

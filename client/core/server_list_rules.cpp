@@ -1,12 +1,11 @@
 #include "server_list_rules.h"
 
 #include "common/fixed_text.h"
+#include "common/terminal_preferences.h"
 
 const char SERVER_LIST_FROM_DOOR[] = "..\\ZENKO2.INI";
 const char SERVER_LIST_OWN[] = ".\\ZENKO2.INI";
 const char SERVER_LIST_SECTION[] = "ZENKO";
-const char PREFERENCES_SECTION[] = "Preferences";
-const char LANGUAGE_KEY[] = "Language";
 
 void ServerKeyName(int n, char (&key)[SERVER_KEY_WIDTH]) {
   FormatText(key, sizeof key, "server%d", n);
@@ -16,7 +15,7 @@ const char *ServerListToRead(bool fromDoorExists) {
   return fromDoorExists ? SERVER_LIST_FROM_DOOR : SERVER_LIST_OWN;
 }
 
-bool PreferencesPath(const char *terminalFolder, char (&path)[TERMINAL_PATH_WIDTH]) {
+bool PreferencesPath(const char *terminalFolder, char (&path)[TERMINAL_FOLDER_WIDTH]) {
   bool fits = CopyText(path, terminalFolder);
-  return AppendText(path, "..\\POWRACC.INI") && fits;
+  return AppendText(path, PREFERENCES_FILE) && fits;
 }

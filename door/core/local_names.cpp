@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "common/device_names.h"
 #include "common/fixed_text.h"
 
 namespace {
@@ -9,30 +10,6 @@ namespace {
 char SafeCharacter(char c) {
   if ((unsigned char)c < 32 || c == ' ' || strchr("\\:*?\"<>|", c)) return '_';
   return c;
-}
-
-char Upper(char c) { return c >= 'a' && c <= 'z' ? (char)(c - 'a' + 'A') : c; }
-
-// A digit of a COM or LPT device name. Windows also takes the superscripts one,
-// two and three (bytes B9, B2 and B3 in the ANSI code page 1252) as such digits.
-bool IsDeviceDigit(char c) {
-  unsigned char u = (unsigned char)c;
-  return (c >= '1' && c <= '9') || u == 0xB9 || u == 0xB2 || u == 0xB3;
-}
-
-// Whether Windows opens a device for a file of this base name, in any folder and
-// with any extension. CreateFile also opens the console for CONIN$ and CONOUT$,
-// at least as the whole path, which they are with an empty Folder setting.
-bool IsDeviceName(const char *base, size_t length) {
-  static const char *const DEVICES[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
-  char upper[8];
-  if (length < 3 || length >= sizeof upper) return false;
-  for (size_t i = 0; i < length; i++) upper[i] = Upper(base[i]);
-  upper[length] = '\0';
-  for (const char *device : DEVICES)
-    if (strcmp(upper, device) == 0) return true;
-  return length == 4 && (strncmp(upper, "COM", 3) == 0 || strncmp(upper, "LPT", 3) == 0) &&
-         IsDeviceDigit(upper[3]);
 }
 
 // The same test for a whole local name: its base is the part before the dot.

@@ -6,9 +6,8 @@ enum { SHORT_NAME_WIDTH = 14 };
 
 // The part after the last "/", leading dots skipped, at most 8 characters of base
 // and up to 3 after the last dot. A space, \ : * ? " < > | and bytes below 32
-// become "_", and a device name (CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM1 to COM9
-// and LPT1 to LPT9, also with the superscript digits, in any case) as base gets a
-// leading "_": no remote name can reach outside the transfer folder or open a
+// become "_", and a device name (IsDeviceName, common/device_names.h) as base gets
+// a leading "_": no remote name can reach outside the transfer folder or open a
 // device. The longest device name has 7 characters, so the prefixed base still
 // keeps within 8 and nothing of the name is lost.
 void MakeShortName(const char *remoteName, char (&shortName)[SHORT_NAME_WIDTH]);

@@ -1,7 +1,7 @@
 #include "ftp/control_state.h"
 
+#include "common/host_commands.h"
 #include "shell/door_config.h"
-#include "shell/host_commands.h"
 
 ControlStateTrace controlStateTrace = 0;
 

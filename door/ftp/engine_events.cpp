@@ -1,6 +1,6 @@
 #include "ftp/engine_events.h"
 
-#include "shell/host_commands.h"
+#include "common/host_commands.h"
 
 namespace {
 

@@ -3,17 +3,17 @@
 #include <string.h>
 
 #include "common/fixed_text.h"
+#include "common/host_commands.h"
+#include "common/socket_error_name.h"
 #include "core/ftp_commands.h"
 #include "core/passive_reply.h"
 #include "core/reply_lines.h"
-#include "core/socket_error_name.h"
 #include "ftp/control_state.h"
 #include "ftp/engine_events.h"
 #include "ftp/engine_internal.h"
 #include "ftp/ftp_engine.h"
 #include "ftp/socket_api.h"
 #include "shell/door_config.h"
-#include "shell/host_commands.h"
 
 namespace {
 

@@ -3,8 +3,9 @@
 #include <string.h>
 
 #include "common/fixed_text.h"
+#include "common/host_commands.h"
 #include "common/read_decimal.h"
-#include "core/socket_error_name.h"
+#include "common/socket_error_name.h"
 #include "ftp/control_state.h"
 #include "ftp/engine_events.h"
 #include "ftp/engine_internal.h"
@@ -12,7 +13,6 @@
 #include "ftp/socket_api.h"
 #include "shell/door_config.h"
 #include "shell/exports.h"
-#include "shell/host_commands.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "common/fixed_text.h"
+#include "common/host_commands.h"
 #include "core/download_record.h"
 #include "core/local_names.h"
 #include "ftp/control_state.h"
@@ -10,7 +11,6 @@
 #include "ftp/engine_internal.h"
 #include "ftp/file_api.h"
 #include "shell/door_config.h"
-#include "shell/host_commands.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "gui/frames.h"
 
 #include "common/frame_text.h"
-#include "shell/host_commands.h"
+#include "common/host_commands.h"
 
 void SendFrame(HWND node, int32_t type, const char *payload) {
   char frame[FRAME_TEXT_WIDTH];

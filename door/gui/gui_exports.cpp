@@ -6,12 +6,12 @@
 #include "common/door_identity.h"
 #include "common/fixed_text.h"
 #include "common/frame_text.h"
+#include "common/host_commands.h"
 #include "ftp/ftp_engine.h"
 #include "gui/frames.h"
 #include "gui/gui_events.h"
 #include "shell/door_config.h"
 #include "shell/exports.h"
-#include "shell/host_commands.h"
 #include "shell/session.h"
 #include "shell/visit.h"
 
@@ -78,6 +78,9 @@ int WINAPI POWERBBS_DLLGUI(HWND node, int32_t *firstType, int32_t *lastType,
   Session &session = sessionTable[slot];
   AttachGuiFrontEnd(session);
   SetActivity(node, "Internet: FTP");
+  // A failed start posts the session's end and still goes on to the folder test,
+  // which answers 1 when the folder is there: the described behaviour, though it
+  // reads like a slip. The posted end, not this result, is what ends the session.
   if (!StartSessionWinSock(session)) {
     SendFrame(node, FRAME_STATUS, messageText);
     LogLine(node, messageText);

@@ -5,7 +5,7 @@
 #include <windows.h>
 
 #include "common/fixed_text.h"
-#include "shell/host_commands.h"
+#include "common/host_commands.h"
 
 DoorConfig doorConfig;
 

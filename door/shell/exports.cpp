@@ -6,7 +6,7 @@
 #include <string.h>
 
 #include "common/door_identity.h"
-#include "shell/host_commands.h"
+#include "common/host_commands.h"
 #include "shell/session.h"
 #include "shell/visit.h"
 

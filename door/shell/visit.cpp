@@ -2,8 +2,8 @@
 
 #include "common/door_identity.h"
 #include "common/fixed_text.h"
+#include "common/host_commands.h"
 #include "shell/door_config.h"
-#include "shell/host_commands.h"
 #include "shell/winsock_start.h"
 
 const char VISIT_START_LINE[] = "* " DOOR_NAME " - start";

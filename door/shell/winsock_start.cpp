@@ -1,8 +1,8 @@
 #include "shell/winsock_start.h"
 
-#include "ftp/socket_api.h"
-#include "core/socket_error_name.h"
 #include "common/fixed_text.h"
+#include "common/socket_error_name.h"
+#include "ftp/socket_api.h"
 #include "shell/session.h"
 
 bool StartWinSock() {

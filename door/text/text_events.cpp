@@ -3,10 +3,10 @@
 #include <string.h>
 
 #include "common/fixed_text.h"
+#include "common/host_commands.h"
 #include "ftp/engine_events.h"
-#include "shell/banner.h"
 #include "shell/door_config.h"
-#include "shell/host_commands.h"
+#include "text/banner.h"
 
 namespace {
 

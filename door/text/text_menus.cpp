@@ -6,12 +6,12 @@
 #include <string.h>
 
 #include "common/fixed_text.h"
+#include "common/host_commands.h"
 #include "core/setting_texts.h"
 #include "ftp/control_state.h"
 #include "ftp/ftp_engine.h"
-#include "shell/banner.h"
 #include "shell/door_config.h"
-#include "shell/host_commands.h"
+#include "text/banner.h"
 #include "text/text_events.h"
 
 namespace {

@@ -1,13 +1,13 @@
 // POWERBBS_MAIN: a text caller's whole visit, held open in the host's call while
 // the caller moves between the server menu and the servers chosen there.
 #include "common/door_identity.h"
+#include "common/host_commands.h"
 #include "ftp/ftp_engine.h"
-#include "shell/banner.h"
 #include "shell/door_config.h"
 #include "shell/exports.h"
-#include "shell/host_commands.h"
 #include "shell/session.h"
 #include "shell/visit.h"
+#include "text/banner.h"
 #include "text/text_events.h"
 #include "text/text_menus.h"
 

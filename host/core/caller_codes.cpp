@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "common/device_names.h"
 #include "common/fixed_text.h"
 
 const char DISPLAY_CODE_7[] = "\x1b[0;37m";
@@ -59,23 +60,6 @@ void ExpandCallerCodes(char *text, size_t width, int nodeNumber, const CallerNam
   CopyText(text, width, result);
 }
 
-namespace {
-
-bool IsDeviceName(const char *name) {
-  static const char *const devices[] = {"CON", "PRN", "AUX", "NUL"};
-  char upper[8];
-  size_t length = strlen(name);
-  if (length < 3 || length > 4) return false;
-  for (size_t i = 0; i <= length; i++)
-    upper[i] = (name[i] >= 'a' && name[i] <= 'z') ? (char)(name[i] - 'a' + 'A') : name[i];
-  for (const char *device : devices)
-    if (strcmp(upper, device) == 0) return true;
-  return length == 4 && (strncmp(upper, "COM", 3) == 0 || strncmp(upper, "LPT", 3) == 0) &&
-         upper[3] >= '1' && upper[3] <= '9';
-}
-
-}  // namespace
-
 void MakeCallerFolderName(const char *name, int nodeNumber, char *folder, size_t width) {
   char safe[CALLER_NAME_WIDTH + 1];
   size_t n = 0;
@@ -87,7 +71,7 @@ void MakeCallerFolderName(const char *name, int nodeNumber, char *folder, size_t
   safe[n] = '\0';
   if (n == 0)
     FormatText(folder, width, "node%d", nodeNumber);
-  else if (IsDeviceName(safe))
+  else if (IsDeviceName(safe, n))
     FormatText(folder, width, "_%s", safe);
   else
     CopyText(folder, width, safe);

@@ -7,6 +7,8 @@
 
 const char *const ZMODEM_OUTCOME_NAMES[] = {"sent", "refused by the caller",
                                             "cancelled by the caller", "failed"};
+static_assert(sizeof ZMODEM_OUTCOME_NAMES / sizeof ZMODEM_OUTCOME_NAMES[0] == ZMODEM_FAILED + 1,
+              "one name for each ZmodemOutcome, ZMODEM_FAILED the last");
 
 const char ZMODEM_EXIT_LINE[] = "zmodem-exit ";
 

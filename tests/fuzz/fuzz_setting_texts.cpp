@@ -1,6 +1,7 @@
 // The door's key strings on any setting texts. Each menu key must be at most one
-// character, the joined keys the non-empty keys in order, and MatchKey must give
-// the first position in the menu's order whose key is the typed one, or 0.
+// character, the joined keys the non-empty keys in order, and MatchKey must follow
+// the rule: a key matches at the position of its first occurrence, whatever the
+// case of the setting it came from.
 // ParseSettingNumber must accept exactly the decimal numbers within the range.
 //
 // Input: byte 0 is the key the caller types; the rest, split at LF, are the ten
@@ -31,27 +32,39 @@ std::vector<std::string> SplitLines(const uint8_t *data, size_t size) {
   return parts;
 }
 
+// A setting's first character as the menus take it: a letter a to z stands for
+// its upper case.
+char Folded(const std::string &setting) {
+  char c = setting.c_str()[0];
+  return c >= 'a' && c <= 'z' ? (char)(c - 'a' + 'A') : c;
+}
+
 void CheckKey(const char (&key)[KEY_WIDTH], const std::string &setting) {
-  const char *text = setting.c_str();
   FUZZ_CHECK(strlen(key) <= 1);
-  char first = text[0];
-  if (first >= 'a' && first <= 'z') first = (char)(first - 'a' + 'A');
-  FUZZ_CHECK(key[0] == first);
+  FUZZ_CHECK(key[0] == Folded(setting));
 }
 
 template <size_t N>
-void CheckMenu(const char (&keys)[N], const char (*parts)[KEY_WIDTH], const int *order,
-               int count, char typed) {
+void CheckMenu(const char (&keys)[N], const char (*parts)[KEY_WIDTH],
+               const std::string *settings, const int *order, int count, char typed) {
   std::string joined;
   for (size_t i = 0; i < N - 1; i++) joined += parts[i];
   FUZZ_CHECK(joined.size() < N && joined == keys);
 
-  int position = MatchKey(typed, keys, order, count);
-  int expected = 0;
-  for (int i = 0; i < count && expected == 0; i++)
-    if (typed != '\0' && order[i] <= (int)joined.size() && joined[order[i] - 1] == typed)
-      expected = order[i];
-  FUZZ_CHECK(position == expected);
+  // The rule, from the settings themselves: the menu's keys are the folded first
+  // characters of the settings that are not empty, and the typed key matches at
+  // the position of its first occurrence among them taken in the menu's order,
+  // whatever the case of the setting (the typed key is compared as the host
+  // gives it, letters upper-cased). No occurrence, or NUL, matches nowhere.
+  std::string menu;
+  for (size_t i = 0; i < N - 1; i++)
+    if (Folded(settings[i]) != '\0') menu += Folded(settings[i]);
+  std::string inOrder;
+  for (int i = 0; i < count; i++)
+    inOrder += order[i] <= (int)menu.size() ? menu[order[i] - 1] : '\0';
+  size_t first = typed == '\0' ? std::string::npos : inOrder.find(typed);
+  int expected = first == std::string::npos ? 0 : order[first];
+  FUZZ_CHECK(MatchKey(typed, keys, order, count) == expected);
 }
 
 void CheckNumber(const std::string &setting, int smallest, int largest) {
@@ -88,12 +101,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   char serverKeys[SERVER_KEYS + 1];
   JoinKeys(serverKeys, {keys[0], keys[1], keys[2], keys[3]});
   static const int SERVER_ORDER[] = {4, 1, 2, 3};
-  CheckMenu(serverKeys, keys, SERVER_ORDER, 4, typed);
+  CheckMenu(serverKeys, keys, settings.data(), SERVER_ORDER, 4, typed);
 
   char browseKeys[BROWSE_KEYS + 1];
   JoinKeys(browseKeys, {keys[4], keys[5], keys[6], keys[7], keys[8], keys[9]});
   static const int BROWSE_ORDER[] = {1, 2, 3, 4, 5};
-  CheckMenu(browseKeys, keys + SERVER_KEYS, BROWSE_ORDER, 5, typed);
+  CheckMenu(browseKeys, keys + SERVER_KEYS, settings.data() + SERVER_KEYS, BROWSE_ORDER, 5,
+            typed);
 
   const std::string &number = settings[SERVER_KEYS + BROWSE_KEYS];
   CheckNumber(number, READ_BLOCK_SMALLEST, READ_BLOCK_LARGEST);

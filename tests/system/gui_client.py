@@ -205,13 +205,6 @@ class ControlledTerminal:
                           for c in payload)
         self.act(f"frame {frame_type};{escaped}")
 
-    def wait_ended(self, timeout=WAIT):
-        try:
-            self.process.wait(timeout)
-        except subprocess.TimeoutExpired:
-            raise AssertionError(f"zenko-term did not end:\n{self.output()}")
-        return self.output()
-
 
 class CallerTerminal(ControlledTerminal):
     """zenko-term.exe started on a host's link in a home folder of its own."""

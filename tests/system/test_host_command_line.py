@@ -83,7 +83,7 @@ def test_a_port_in_use(tmp_path, option, message):
         result = run_host("--door", windows_path(TEST_DOOR), option, f"{LOCALHOST}:{port}",
                           other_option, f"{LOCALHOST}:{other}", "--log", "host.log", cwd=tmp_path)
     assert result.returncode == 1
-    assert f"{message} {LOCALHOST}:{port}" in result.stderr.decode()
+    assert f"{message} {LOCALHOST}:{port} (WinSock error ADDRINUSE)" in result.stderr.decode()
 
 
 def test_a_log_that_cannot_be_opened(tmp_path):

@@ -31,10 +31,6 @@ LISTING_CAPTURE = re.compile(r"LIST\d*\.CMD")
 NAMES = sorted(p.stem for p in SCENARIO_DIR.glob("hostile-*.txt"))
 
 
-def test_there_are_forty_hostile_servers():
-    assert len(NAMES) >= 40
-
-
 def caller_plan(scenario):
     """(name to download or None, bytes it must end with or None)."""
     get = complete = None

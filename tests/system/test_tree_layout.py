@@ -30,8 +30,6 @@ def includes(folder):
 def test_programs_include_only_their_own_files_and_common():
     wrong = []
     for program, own in OWN.items():
-        if not (REPO / program).exists():
-            continue
         for path, name in includes(program):
             if name.startswith("common/"):
                 continue
@@ -43,9 +41,14 @@ def test_programs_include_only_their_own_files_and_common():
     assert wrong == []
 
 
+# What of common/ is Windows code: the export types, and a door's host-command
+# senders, which the door and the tests' own door link apart from zenko_common.
+COMMON_WINDOWS_PART = {"export_types.h", "host_commands.h", "host_commands.cpp"}
+
+
 def test_the_shared_portable_part_includes_no_windows_header():
     for path in sorted((REPO / "common").glob("*")):
-        if path.suffix in (".h", ".cpp") and path.name != "export_types.h":
+        if path.suffix in (".h", ".cpp") and path.name not in COMMON_WINDOWS_PART:
             text = path.read_text()
             assert "<windows.h>" not in text and "<winsock" not in text, path
 

@@ -2,54 +2,17 @@
 // key by GetMenuKey, the host command that key stands for, and the result as a
 // line "<<name:value>>" and a log line "testdoor: name value". Commands that need
 // a text ask for it first with GetLine. The loop ends on Q, or when the caller
-// is gone.
+// is gone. It sends with the door's own senders; where a test needs the host's
+// raw answer, or a text that a sender would not pass, it sends HostCommand itself.
 #include <string.h>
 
 #include "common/export_types.h"
 #include "common/fixed_text.h"
-#include "common/host_command_codes.h"
+#include "common/host_commands.h"
 
 namespace {
 
 const char MENU_KEYS[] = "ABCDEFGIKLMNPQRSTUWXY";
-
-void Command(HWND node, int code, char *data) {
-  SendMessageA(node, WM_COMMAND, (WPARAM)code, (LPARAM)data);
-}
-
-// Texts of 250 characters or more go in pieces of 250, then the rest, as the
-// real door sends them.
-void PutText(HWND node, const char *text) {
-  char piece[HOST_PIECE_LENGTH + 1];
-  size_t length = strlen(text);
-  while (length >= HOST_PIECE_LENGTH) {
-    CopyTextPart(piece, sizeof piece, text, HOST_PIECE_LENGTH);
-    Command(node, HC_PUT_TEXT, piece);
-    text += HOST_PIECE_LENGTH;
-    length -= HOST_PIECE_LENGTH;
-  }
-  CopyText(piece, text);
-  Command(node, HC_PUT_TEXT, piece);
-}
-
-void PutLine(HWND node, const char *text) {
-  PutText(node, text);
-  PutText(node, "\r");
-}
-
-void LogLine(HWND node, const char *text) {
-  char copy[HOST_ANSWER_WIDTH];
-  CopyText(copy, text);
-  Command(node, HC_LOG_LINE, copy);
-}
-
-bool AskFlag(HWND node, int code) {
-  char answer[HOST_FLAG_WIDTH] = "";
-  Command(node, code, answer);
-  return answer[0] == 'Y';
-}
-
-bool CallerGone(HWND node) { return AskFlag(node, HC_CALLER_GONE); }
 
 // Shows and logs one result.
 void Report(HWND node, const char *name, const char *value) {
@@ -65,14 +28,14 @@ void Report(HWND node, const char *name, const char *value) {
 void Ask(HWND node, const char *prompt, const char *maximum, char (&answer)[HOST_ANSWER_WIDTH]) {
   PutText(node, prompt);
   CopyText(answer, maximum);
-  Command(node, HC_GET_LINE, answer);
+  HostCommand(node, HC_GET_LINE, answer);
   answer[sizeof answer - 1] = '\0';
 }
 
-void ShowKey(HWND node, const char *name, const char *answer) {
+void ShowKey(HWND node, const char *name, char key) {
   char value[16];
-  FormatText(value, sizeof value, "%d", (unsigned char)answer[0]);
-  Report(node, name, answer[0] ? value : "empty");
+  FormatText(value, sizeof value, "%d", (unsigned char)key);
+  Report(node, name, key ? value : "empty");
 }
 
 // ExpandCodes in a buffer of a given width with guard bytes after it: a host
@@ -89,7 +52,7 @@ void Expand(HWND node) {
   char area[HOST_ANSWER_WIDTH + 64];
   memset(area, 0xA5, sizeof area);
   CopyText(area, width, text);
-  Command(node, HC_EXPAND_CODES, area);
+  HostCommand(node, HC_EXPAND_CODES, area);
   bool overrun = false;
   for (size_t i = width; i < width + GUARD; i++)
     if ((unsigned char)area[i] != 0xA5) overrun = true;
@@ -105,18 +68,17 @@ void Expand(HWND node) {
 void YieldUntilKey(HWND node) {
   long yields = 0;
   for (;;) {
-    Command(node, HC_YIELD, 0);
+    HostYield(node);
     yields++;
     if (CallerGone(node)) {
       Report(node, "yielded", "gone");
       return;
     }
-    if (AskFlag(node, HC_KEY_WAITING)) break;
+    if (KeyWaiting(node)) break;
   }
-  char key[HOST_ANSWER_WIDTH] = "1";
-  Command(node, HC_GET_KEY, key);
+  char key = GetKey(node);
   char value[48];
-  FormatText(value, sizeof value, "%d after %ld yields", (unsigned char)key[0], yields);
+  FormatText(value, sizeof value, "%d after %ld yields", (unsigned char)key, yields);
   Report(node, "yielded", value);
 }
 
@@ -127,21 +89,21 @@ bool RunCommand(HWND node, char key) {
   switch (key) {
     case 'A':
       Ask(node, "activity? ", "60", text);
-      Command(node, HC_SET_ACTIVITY, text);
+      SetActivity(node, text);
       Report(node, "activity", text);
       break;
     case 'B':
       Ask(node, "columns? ", "5", text);
-      Command(node, HC_CURSOR_BACK, text);
+      HostCommand(node, HC_CURSOR_BACK, text);
       Report(node, "back", text);
       break;
     case 'C':
-      Command(node, HC_CLEAR_SCREEN, 0);
+      ClearScreen(node);
       Report(node, "cleared", "");
       break;
     case 'D':
       Ask(node, "command? ", "200", text);
-      Command(node, HC_RUN_DIAL_UP, text);
+      RunDialUp(node, text);
       Report(node, "dialed", text);
       break;
     case 'E':
@@ -152,7 +114,7 @@ bool RunCommand(HWND node, char key) {
       Ask(node, "file? ", "200", text);
       bool remove = text[0] == '!';
       CopyText(answer, text + (remove ? 1 : 0));
-      Command(node, HC_SHOW_FILE, answer);
+      ShowFile(node, answer);
       Report(node, "shown", remove ? (DeleteFileA(answer) ? "deleted" : "not deleted") : answer);
       break;
     }
@@ -167,9 +129,7 @@ bool RunCommand(HWND node, char key) {
       Report(node, "injected", "");
       break;
     case 'K':
-      CopyText(answer, "1");
-      Command(node, HC_GET_KEY, answer);
-      ShowKey(node, "key", answer);
+      ShowKey(node, "key", GetKey(node));
       break;
     case 'L': {
       Ask(node, "max? ", "3", text);
@@ -183,14 +143,14 @@ bool RunCommand(HWND node, char key) {
     case 'M':
       Ask(node, "keys? ", "20", text);
       CopyText(answer, text);
-      Command(node, HC_GET_MENU_KEY, answer);
+      HostCommand(node, HC_GET_MENU_KEY, answer);
       Report(node, "menukey", answer[0] ? answer : "empty");
       break;
     case 'N':
-      Report(node, "waiting", AskFlag(node, HC_KEY_WAITING) ? "Y" : "N");
+      Report(node, "waiting", KeyWaiting(node) ? "Y" : "N");
       break;
     case 'P':
-      Command(node, HC_PAUSE, 0);
+      Pause(node);
       Report(node, "paused", "");
       break;
     case 'Q':
@@ -204,7 +164,7 @@ bool RunCommand(HWND node, char key) {
       break;
     case 'S':
       Ask(node, "send? ", "200", text);
-      Command(node, HC_SEND_FILE, text);
+      HostCommand(node, HC_SEND_FILE, text);
       Report(node, "sent", text);
       break;
     case 'T': {
@@ -217,7 +177,7 @@ bool RunCommand(HWND node, char key) {
       break;
     }
     case 'U':
-      Command(node, 12345, 0);
+      HostCommand(node, 12345, 0);
       Report(node, "unknown", "12345");
       break;
     case 'W':
@@ -228,7 +188,7 @@ bool RunCommand(HWND node, char key) {
       break;
     case 'Y': {
       char flag[HOST_FLAG_WIDTH] = "";
-      Command(node, HC_ASK_YES_NO, flag);
+      HostCommand(node, HC_ASK_YES_NO, flag);
       Report(node, "yesno", flag[0] ? flag : "empty");
       break;
     }
@@ -244,19 +204,17 @@ int WINAPI POWERBBS_MAIN(HWND node) {
   LogLine(node, "testdoor - start");
   char names[HOST_ANSWER_WIDTH];
   CopyText(names, "node |NODE#| for |FIRST| / |LAST|");
-  Command(node, HC_EXPAND_CODES, names);
+  ExpandCodes(node, names, sizeof names);
   PutLine(node, names);
   for (;;) {
     PutText(node, "testdoor> ");
-    char key[HOST_ANSWER_WIDTH];
-    CopyText(key, MENU_KEYS);
-    Command(node, HC_GET_MENU_KEY, key);
-    if (key[0] == '\0') {
+    char key = GetMenuKey(node, MENU_KEYS);
+    if (key == '\0') {
       Report(node, "menu", "empty");
       if (CallerGone(node)) break;
       continue;
     }
-    if (!RunCommand(node, key[0])) break;
+    if (!RunCommand(node, key)) break;
   }
   LogLine(node, "testdoor - stop");
   return 0;

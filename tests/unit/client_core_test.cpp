@@ -184,10 +184,10 @@ TEST(ServerListRules, KeysFilesAndPreferences) {
   EXPECT_STREQ(ServerListToRead(true), "..\\ZENKO2.INI");
   EXPECT_STREQ(ServerListToRead(false), ".\\ZENKO2.INI");
 
-  char path[TERMINAL_PATH_WIDTH];
+  char path[TERMINAL_FOLDER_WIDTH];
   EXPECT_TRUE(PreferencesPath("C:\\TERM\\", path));
   EXPECT_STREQ(path, "C:\\TERM\\..\\POWRACC.INI");
   std::string folder(90, 'f');
   EXPECT_FALSE(PreferencesPath(folder.c_str(), path));
-  EXPECT_EQ(strlen(path), (size_t)TERMINAL_PATH_WIDTH - 1);
+  EXPECT_EQ(strlen(path), (size_t)TERMINAL_FOLDER_WIDTH - 1);
 }

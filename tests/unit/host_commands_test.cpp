@@ -3,8 +3,8 @@
 
 #include <string>
 
+#include "common/host_commands.h"
 #include "recording_host.h"
-#include "shell/host_commands.h"
 
 TEST(PutText, LongTextsGoInPiecesOfExactly250) {
   struct Case { size_t length; std::vector<size_t> pieces; };

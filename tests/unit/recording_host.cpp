@@ -8,7 +8,8 @@
 namespace {
 
 const char CLASS_NAME[] = "ZenkoRecordingNode";
-// A message the host sends itself to know it was handled in order.
+// Whether the command's long parameter is a text to record: Pause, ClearScreen and
+// Yield pass 0.
 bool SendsText(int code) { return code != HC_PAUSE && code != HC_CLEAR_SCREEN && code != HC_YIELD; }
 
 void ReplaceAll(std::string &text, const std::string &from, const std::string &to) {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "core/socket_error_name.h"
+#include "common/socket_error_name.h"
 
 TEST(SocketErrorName, NamedCodes) {
   struct Case { int code; const char *name; };

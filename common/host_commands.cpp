@@ -1,4 +1,4 @@
-#include "shell/host_commands.h"
+#include "common/host_commands.h"
 
 #include <string.h>
 
@@ -105,8 +105,6 @@ void SendFile(HWND node, const char *path) {
 void SetActivity(HWND node, const char *activity) {
   SendTextCommand(node, HC_SET_ACTIVITY, activity);
 }
-
-void SendFrameText(HWND node, const char *frame) { SendTextCommand(node, HC_SEND_FRAME, frame); }
 
 void SendClientFile(HWND node, const char *path) {
   SendTextCommand(node, HC_SEND_CLIENT_FILE, path);

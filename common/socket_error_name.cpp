@@ -1,4 +1,4 @@
-#include "core/socket_error_name.h"
+#include "common/socket_error_name.h"
 
 #include <stddef.h>
 

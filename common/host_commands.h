@@ -1,7 +1,9 @@
-// The door's side of the host commands: each is a WM_COMMAND sent to the
-// NodeWindow with the code and 0 or a text; 10082 alone is posted. The host
-// writes its answers into the buffer the door passes; of a yes/no answer only an
-// upper-case "Y" in the first character counts as yes.
+// A door's side of the host commands, for the door and for any other door that
+// talks to the host: each is a WM_COMMAND sent to the NodeWindow with the code
+// and 0 or a text; 10082 alone is posted. The host writes its answers into the
+// buffer the door passes; of a yes/no answer only an upper-case "Y" in the first
+// character counts as yes. Windows code, built apart from the portable rest of
+// this folder.
 #pragma once
 #include <windows.h>
 
@@ -35,7 +37,6 @@ void CursorBack(HWND node, int columns);
 // SendFile with protocol 1: "%d~%s".
 void SendFile(HWND node, const char *path);
 void SetActivity(HWND node, const char *activity);
-void SendFrameText(HWND node, const char *frame);
 void SendClientFile(HWND node, const char *path);
 // Posted, so that it acts after the current export has returned.
 BOOL EndDoorSession(HWND node, UINT hostArgument);

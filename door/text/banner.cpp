@@ -1,7 +1,7 @@
-#include "shell/banner.h"
+#include "text/banner.h"
 
 #include "common/fixed_text.h"
-#include "shell/host_commands.h"
+#include "common/host_commands.h"
 
 void ShowBanner(HWND node) {
   ClearScreen(node);

@@ -1,8 +1,0 @@
-// SocketErrorName: the short name of a WinSock error code for "Error %s ..."
-// messages, the constant's name without its "WSAE" prefix. Portable.
-#pragma once
-
-enum { SOCKET_ERROR_NAME_WIDTH = 20 };  // the longest entry has 19 characters
-
-// Never fails: a code outside the table gives the empty text.
-const char *SocketErrorName(int code);
