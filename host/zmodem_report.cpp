@@ -6,13 +6,14 @@
 #include "common/read_decimal.h"
 
 const char *const ZMODEM_OUTCOME_NAMES[] = {"sent", "refused by the caller",
-                                            "cancelled by the caller", "failed"};
+                                            "cancelled by the caller",
+                                            "no ZMODEM receiver answered", "failed"};
 
 const char ZMODEM_EXIT_LINE[] = "zmodem-exit ";
 
 namespace {
 
-enum { CAN = 0x18, ABORT_RUN = 5 };
+enum { ZPAD = '*', CAN = 0x18, ABORT_RUN = 5 };  // CAN is also ZMODEM's ZDLE
 
 bool Quotable(const char *path) { return strpbrk(path, "\"\\") == NULL; }
 
@@ -34,6 +35,8 @@ void WatchForCancel(ZmodemCancelWatch &watch, const unsigned char *bytes, size_t
   for (size_t i = 0; i < length; i++) {
     watch.canRun = bytes[i] == CAN ? watch.canRun + 1 : 0;
     if (watch.canRun >= ABORT_RUN) watch.cancelled = true;
+    if (watch.afterPad && bytes[i] == CAN) watch.answered = true;
+    watch.afterPad = bytes[i] == ZPAD;
   }
 }
 
@@ -50,7 +53,8 @@ void AddToReport(ZmodemReport &report, const char *bytes, size_t length) {
   report.text[report.length] = '\0';
 }
 
-ZmodemOutcome JudgeZmodemSend(const ZmodemReport &report, bool callerCancelled, int *exitStatus) {
+ZmodemOutcome JudgeZmodemSend(const ZmodemReport &report, const ZmodemCancelWatch &caller,
+                              int *exitStatus) {
   *exitStatus = -1;
   const char *exitLine = NULL;
   for (const char *p = strstr(report.text, ZMODEM_EXIT_LINE); p;
@@ -61,5 +65,6 @@ ZmodemOutcome JudgeZmodemSend(const ZmodemReport &report, bool callerCancelled, 
     if (*digits >= '0' && *digits <= '9') *exitStatus = (int)ReadDecimal(digits);
   }
   if (*exitStatus == 0) return strstr(report.text, "sz: skipped: ") ? ZMODEM_REFUSED : ZMODEM_SENT;
-  return callerCancelled ? ZMODEM_CANCELLED : ZMODEM_FAILED;
+  if (caller.cancelled) return ZMODEM_CANCELLED;
+  return caller.answered ? ZMODEM_FAILED : ZMODEM_NO_RECEIVER;
 }
