@@ -45,12 +45,6 @@ void NoteCannotWait(Node &node, const char *command) {
   Log(node, line);
 }
 
-const char *BaseName(const char *path) {
-  const char *base = path;
-  for (const char *p = path; *p; p++)
-    if (*p == '\\' || *p == '/' || *p == ':') base = p + 1;
-  return base;
-}
 
 void Pause(Node &node) {
   NoteCannotWait(node, "Pause");
@@ -257,17 +251,12 @@ void TellNotSent(Node &node, const char *what) {
 // --send outbox copies it into the caller's folder under --outbox.
 void SendFile(Node &node, const char *request) {
   char line[HOST_LOG_LINE_WIDTH];
-  if (!request) request = "";
-  const char *tilde = strchr(request, '~');
-  bool protocolOne = tilde != NULL && tilde - request == 1 && request[0] == '1';
-  const char *name = tilde ? tilde + 1 : "";
-  const char *base = BaseName(name);
-  if (!protocolOne || base[0] == '\0' || strcmp(base, ".") == 0 || strcmp(base, "..") == 0) {
-    FormatText(line, sizeof line, "SendFile \"%s\" refused: wants \"1~FILE\"", request);
-    Log(node, line);
+  const char *name = SendFileName(node, request);
+  if (name == NULL) {
     TellNotSent(node, "The file");
     return;
   }
+  const char *base = BaseName(name);
   char source[HOST_PATH_WIDTH];
   ResolveTextPath(name, source, sizeof source);
   if (options->send == SEND_ZMODEM) {
@@ -360,6 +349,27 @@ LRESULT CALLBACK NodeWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 }  // namespace
 
 void SetCommandOptions(const HostOptions &hostOptions) { options = &hostOptions; }
+
+const char *BaseName(const char *path) {
+  const char *base = path;
+  for (const char *p = path; *p; p++)
+    if (*p == '\\' || *p == '/' || *p == ':') base = p + 1;
+  return base;
+}
+
+const char *SendFileName(Node &node, const char *request) {
+  if (!request) request = "";
+  const char *tilde = strchr(request, '~');
+  bool protocolOne = tilde != NULL && tilde - request == 1 && request[0] == '1';
+  const char *name = tilde ? tilde + 1 : "";
+  const char *base = BaseName(name);
+  if (protocolOne && base[0] != '\0' && strcmp(base, ".") != 0 && strcmp(base, "..") != 0)
+    return name;
+  char line[HOST_LOG_LINE_WIDTH];
+  FormatText(line, sizeof line, "SendFile \"%s\" refused: wants \"1~FILE\"", request);
+  Log(node, line);
+  return NULL;
+}
 
 HANDLE OpenDoorFile(Node &node, const char *command, const char *name, char *path,
                     size_t width) {
