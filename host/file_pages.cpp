@@ -8,6 +8,7 @@ enum EscapeState { NO_ESCAPE, AFTER_ESC, IN_CSI };
 // Takes the byte into the count; false when it would begin a row that the page
 // has no room for, and then nothing has changed but a wrap already counted.
 bool TakeByte(PageCount &c, unsigned char byte) {
+  if (byte < ' ') c.escape = NO_ESCAPE;  // a control byte ends a sequence and acts as itself
   if (c.escape == AFTER_ESC) {
     c.escape = byte == '[' ? IN_CSI : NO_ESCAPE;
     return true;
