@@ -236,6 +236,7 @@ class Call:
         self.sock.settimeout(None)
         self.telnet = Telnet(self.sock, window)
         self.receiver = None
+        self.resized = False   # the window has changed since the BBS was told
         self.draining = False  # rz has ended before the BBS left binary mode
         self.stream = bytearray()  # received data that may begin a ZMODEM header
 
@@ -293,6 +294,9 @@ class Call:
         while True:
             rz_out = self.receiver.process.stdout if self.receiver else None
             readable, _, _ = select.select(watched + ([rz_out] if rz_out else []), [], [], 0.5)
+            if self.resized:
+                self.resized = False
+                self.telnet.send_window()
             if self.sock in readable:
                 chunk = self.sock.recv(65536)
                 if not chunk:
@@ -352,7 +356,8 @@ def main():
         import tty
         saved = termios.tcgetattr(call.keys_in)
         tty.setraw(call.keys_in)
-        signal.signal(signal.SIGWINCH, lambda *_: call.telnet.send_window())
+        # Sent from the loop, never between two halves of a doubled IAC.
+        signal.signal(signal.SIGWINCH, lambda *_: setattr(call, "resized", True))
     why = "you hung up"
     try:
         why = call.run()

@@ -1,10 +1,13 @@
 """ShowFile pages a long file by the caller's window: the caller's NAWS rows,
 24 without, the last row for the prompt; Y (or Enter) goes on, N stops the
-file, C shows the rest. Through the test door, whose F command shows a file."""
+file, C shows the rest. Through the test door, whose F command shows a file,
+and through the real door with a folder of 100 files on a real server."""
 
 import pytest
 
+from ftp_servers import ftp_tree, start_ftp_server  # noqa: F401 (fixtures)
 from host_harness import windows_path
+from text_visit import BROWSE_MENU, text_door  # noqa: F401 (fixture)
 
 PROMPT = "testdoor> "
 MORE = "More? (Y)es, (N)o, (C)ontinuous: "
@@ -94,3 +97,28 @@ def test_cr_cr_lf_is_one_line_end_and_pages_as_such(start_host, files):
     assert first.endswith(lines(1, 29) + MORE), first
     caller.send("c")
     assert caller.expect("<<shown:") == ERASE + lines(30, 100) + "<<shown:"
+
+
+def test_the_real_doors_long_listing_stops_and_the_door_goes_on(text_door, start_ftp_server,
+                                                               tmp_path):
+    root = tmp_path / "ftp"
+    (root / "many").mkdir(parents=True)
+    for i in range(100):
+        (root / "many" / f"file{i:03}.txt").write_bytes(b"x")
+    server = start_ftp_server("pyftpdlib", root=root)
+    door = text_door()
+    visit = door.visit()  # no NAWS: 24 rows
+    visit.connect(f"127.0.0.1:{server.port}")
+    visit.pause()
+    visit.browse_menu()
+    visit.choose("C")
+    visit.answer("Directory: ", "many")
+    page = visit.expect(MORE)
+    assert "file020.txt" in page and "file099.txt" not in page, page
+    visit.caller.send("n")
+    # The rest of the listing is not shown; the door goes on to its menu.
+    rest = visit.expect(BROWSE_MENU)
+    assert "file099.txt" not in rest and rest.startswith(ERASE), rest
+    visit.choose("C")
+    visit.answer("Directory: ", "/")
+    assert MORE not in visit.expect(BROWSE_MENU)
