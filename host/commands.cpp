@@ -45,7 +45,6 @@ void NoteCannotWait(Node &node, const char *command) {
   Log(node, line);
 }
 
-
 void Pause(Node &node) {
   NoteCannotWait(node, "Pause");
   SendRaw(node, PAUSE_PROMPT);
