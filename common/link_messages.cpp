@@ -21,13 +21,15 @@ uint32_t KindLimit(LinkKind kind) {
     case LINK_HELLO: return LINK_NAME_MAX;
     case LINK_FRAME:
     case LINK_END: return LINK_TEXT_MAX;
-    case LINK_FILE: return 1 + LINK_TEXT_MAX + LINK_FILE_MAX;
+    case LINK_FILE:
+    case LINK_DOWNLOAD: return 1 + LINK_TEXT_MAX + LINK_FILE_MAX;
   }
   return 0;
 }
 
 bool IsKind(unsigned char byte) {
-  return byte == LINK_HELLO || byte == LINK_FRAME || byte == LINK_FILE || byte == LINK_END;
+  return byte == LINK_HELLO || byte == LINK_FRAME || byte == LINK_FILE || byte == LINK_DOWNLOAD ||
+         byte == LINK_END;
 }
 
 // Checks the body against what its kind accepts; 0 when it is fine.
@@ -51,6 +53,7 @@ const char *CheckBody(LinkMessage &m) {
     case LINK_END:
       return HasNul(m.body, m.length) ? "NUL in end reason" : 0;
     case LINK_FILE:
+    case LINK_DOWNLOAD:
       if (m.length < 1 || m.body[0] == 0) return "file without a name";
       m.nameLength = m.body[0];
       if (m.length < 1 + m.nameLength) return "file name longer than the message";

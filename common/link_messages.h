@@ -9,6 +9,8 @@
 //   'S' file   host -> terminal   a file the door sends to the caller: one byte
 //                                 with the name's length (1 to 255), the name as
 //                                 the door gave it (no NUL), then the file's bytes
+//   'D' download host -> terminal a file for the caller, from the door's SendFile:
+//                                 the body as a file's, with the file's bare name
 //   'E' end    both ways          the session is over, with a reason (0 to 255
 //                                 bytes, no NUL): from the host when the door ended
 //                                 it, from the terminal when the caller leaves
@@ -23,6 +25,7 @@ enum LinkKind : unsigned char {
   LINK_HELLO = 'H',
   LINK_FRAME = 'F',
   LINK_FILE = 'S',
+  LINK_DOWNLOAD = 'D',
   LINK_END = 'E',
 };
 
@@ -41,7 +44,7 @@ struct LinkMessage {
   LinkKind kind;
   const unsigned char *body;  // points into the bytes parsed
   uint32_t length;
-  // A file's name and bytes, within body; for the other kinds the whole body is
+  // A file's or a download's name and bytes, within body; for the other kinds the whole body is
   // the text and these are empty.
   const unsigned char *name;
   size_t nameLength;

@@ -1,24 +1,26 @@
 #!/usr/bin/python3
 """The main job: a local anonymous FTP server with the sample archive, the host
-with the door, and you calling in over telnet, or with --gui through the
+with the door, and you calling in with ./zenko call, or with --gui through the
 graphical terminal on your display.
 
     ./zenko demo [--ftp-port 2121] [--telnet-port 2323] [--gui-port 2324] [--no-telnet]
                  [--send zmodem|outbox]
     ./zenko demo --gui [--name "Demo Caller"] [--control PORT]
 
+Everything it writes goes under run/: the transfer folder, the download log, the
+host log, and the files that reach you. A file you take at a send offer comes
+to your side by ZMODEM: the demo's caller (./zenko call) hands it to lrzsz's rz,
+which stores it in run/received/. With --send outbox the host copies it into
+run/outbox/ instead. When you leave (or with --no-telnet, on Ctrl-C) the demo
+stops everything it started.
+
 With --gui the door's transfer folder is on the BBS machine's own C: drive
 (build/wineprefix) and the terminal runs as the caller's machine
-(build/wineprefix-caller-x11), so the two machines' files are apart; the demo
-ends when the terminal window is closed. Without a display (DISPLAY unset) the
-demo draws the terminal on an Xvfb of its own, walks the browser through a
-visit and keeps a picture of each step under run/screens/.
-
-Everything it writes goes under run/: the transfer folder, the download log, the
-host log and the outbox. A file you take at a send offer reaches your terminal
-by ZMODEM; Debian's telnet, which the demo runs unless told --no-telnet, cannot
-receive ZMODEM, so then the file lands in the outbox instead (--send chooses).
-When you leave (or with --no-telnet, on Ctrl-C) it stops everything it started.
+(build/wineprefix-caller-x11), so the two machines' files are apart; every
+download goes on to the terminal's downloads folder. The demo ends when the
+terminal window is closed. Without a display (DISPLAY unset) the demo draws the
+terminal on an Xvfb of its own, walks the browser through a visit and keeps a
+picture of each step under run/screens/.
 """
 
 import argparse
@@ -33,7 +35,7 @@ from pathlib import Path
 REPO = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(REPO / "tests" / "system"))
 import make_sample  # noqa: E402
-from host_harness import pick_port, port_is_free, windows_path, wine_environment  # noqa: E402
+from host_harness import pick_port, windows_path, wine_environment  # noqa: E402
 from gui_client import forget_prefix  # noqa: E402
 from gui_walk import Walk  # noqa: E402
 
@@ -45,6 +47,8 @@ CALLER_PREFIX = REPO / "build" / "wineprefix-caller-x11"
 # caller's: the same Windows path names two different folders.
 GUI_TRANSFER = "C:\\zenko-demo\\transfer"
 GUI_CLIENT = "C:\\zenko-demo\\client"
+GUI_DOWNLOADS = "C:\\zenko-demo\\downloads"
+RECEIVED = RUN / "received"
 
 
 def drive_c_path(prefix, windows):
@@ -54,17 +58,42 @@ def drive_c_path(prefix, windows):
 
 RECEIVING = {
     "zmodem": """
-Files you take at a send offer come to you by ZMODEM. Call in with a terminal
-program that receives ZMODEM (most BBS terminals do), or run Debian's rz (lrzsz)
-behind a telnet client in binary mode. A telnet that cannot take ZMODEM gets
-nothing: start the demo with --send outbox for that.
+Files you take at a send offer come to you by ZMODEM. The demo's caller
+(./zenko call) stores them in {received}. To call in with a terminal of your
+own, start the demo with --no-telnet; it must receive ZMODEM (or use --send
+outbox).
 """,
     "outbox": """
-Files you take at a send offer land in {outbox}, one folder per caller
-(Debian's telnet cannot receive ZMODEM; --no-telnet and a ZMODEM terminal
-get them by ZMODEM).
+Files you take at a send offer land in {outbox}, one folder per caller.
 """,
 }
+
+
+def port_is_free(port):
+    """Whether a server could listen on the port: bound as servers bind, with
+    SO_REUSEADDR, so that the connections of a caller who just left, waiting
+    out their time, do not count."""
+    with socket.socket() as probe:
+        probe.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        try:
+            probe.bind((HOST, port))
+        except OSError:
+            return False
+    return True
+
+
+def new_files(folder, before):
+    """The files in folder that were not there, or have changed, since before."""
+    now = files_in(folder)
+    return sorted(path for path, stamp in now.items() if before.get(path) != stamp)
+
+
+def files_in(folder):
+    folder = Path(folder)
+    if not folder.exists():
+        return {}
+    return {path: (path.stat().st_size, path.stat().st_mtime_ns)
+            for path in folder.rglob("*") if path.is_file()}
 
 
 def wait_for_port(port, process, what, timeout=60.0):
@@ -98,22 +127,23 @@ def write_door_ini(env, folder, download_log):
     ini = Path(env["WINEPREFIX"]) / "drive_c" / "windows" / "ZENKO.INI"
     lines = ["[ZENKO]",
              f"Folder={folder}\\",
-             f"Listing={windows_path(download_log)}"]
+             f"Listing={windows_path(download_log)}",
+             "SendDownloads=1"]  # a graphical terminal gets each download too
     ini.write_text("\r\n".join(lines) + "\r\n", encoding="latin-1")
     return ini
 
 
 def talk_over_telnet(args, send, sample, transfer, outbox, download_log, host_log, ini, host):
-    """The text visit: the demo's own telnet, or callers of the person's choice."""
+    """The text visit: the demo's own caller, or callers of the person's choice."""
     print(f"""
 ZENKO demo
   FTP server     {HOST}:{args.ftp_port}  (the sample archive in {sample})
-  BBS host       telnet {HOST} {args.telnet_port}
+  BBS host       ./zenko call {HOST}:{args.telnet_port}  (or any telnet)
   Transfer folder  {transfer}
   Download log     {download_log}
   Host log         {host_log}
   Door settings    {ini}
-{RECEIVING[send].format(outbox=outbox)}
+{RECEIVING[send].format(outbox=outbox, received=RECEIVED)}
 In the door: E, then server {HOST}:{args.ftp_port}; C to change directory,
 S to show a file, D to download one, B to go back.
 """, flush=True)
@@ -122,7 +152,8 @@ S to show a file, D to download one, B to go back.
         while host.poll() is None:
             time.sleep(1)
     else:
-        subprocess.run(["telnet", HOST, str(args.telnet_port)])
+        subprocess.run(["/usr/bin/python3", str(REPO / "caller" / "zenko_call.py"),
+                        f"{HOST}:{args.telnet_port}", "--folder", str(RECEIVED)])
 
 
 def run_terminal(args, env, sample, transfer, download_log, host_log, ini):
@@ -130,12 +161,14 @@ def run_terminal(args, env, sample, transfer, download_log, host_log, ini):
     window closes, or without one walked through a visit on an Xvfb of its own."""
     caller_env = dict(env, WINEPREFIX=str(CALLER_PREFIX))
     client_folder = drive_c_path(CALLER_PREFIX, GUI_CLIENT)
+    downloads = drive_c_path(CALLER_PREFIX, GUI_DOWNLOADS)
     walk = None if os.environ.get("DISPLAY") else Walk(RUN / "screens")
     if walk:
         caller_env["DISPLAY"] = walk.display
         args.control = args.control or pick_port()
     command = [*(walk.launcher() if walk else ["wine"]), str(BIN / "zenko-term.exe"),
-               "--name", args.name, "--link", f"{HOST}:{args.gui_port}", "--folder", GUI_CLIENT]
+               "--name", args.name, "--link", f"{HOST}:{args.gui_port}", "--folder", GUI_CLIENT,
+               "--downloads", GUI_DOWNLOADS]
     if not walk:
         command.append("--exit-at-end")
     if args.control:
@@ -149,19 +182,22 @@ ZENKO demo with the graphical terminal
   Terminal         zenko-term.exe as {args.name} on {display} (Wine prefix {CALLER_PREFIX})
   Transfer folder  {transfer}  ({GUI_TRANSFER} of the BBS)
   Client folder    {client_folder}  ({GUI_CLIENT} of the caller)
+  Downloads        {downloads}  ({GUI_DOWNLOADS} of the caller)
   Download log     {download_log}
   Host log         {host_log}
   Door settings    {ini}
 """, flush=True)
     if not walk:
         print(f"""In the browser: pick or type the server {HOST}:{args.ftp_port} and press connect;
-double-click a folder to enter it, a file to download it into the transfer folder.
+double-click a folder to enter it, a file to download it: into the transfer folder,
+and from there to the caller's downloads folder.
 Closing the terminal window ends the demo.
 """, flush=True)
         subprocess.run(command, env=caller_env, stdin=subprocess.DEVNULL)
         return
     print("No display is set: the demo walks the browser through a connect, two folders,\n"
-          "a download and the close, with a picture of the screen after each step:", flush=True)
+          "a download to the caller's side and the close, with a picture of the screen\n"
+          "after each step:", flush=True)
     log_path = RUN / "terminal-output.txt"
     terminal = None
     try:
@@ -192,26 +228,35 @@ def stop(process):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--ftp-port", type=int, default=2121)
-    parser.add_argument("--telnet-port", type=int, default=2323)
-    parser.add_argument("--gui-port", type=int, default=2324,
-                        help="where the host takes graphical terminals")
+    parser = argparse.ArgumentParser(prog="./zenko demo", description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--ftp-port", type=int, default=2121, metavar="PORT",
+                        help="the FTP server's port; its passive ports are the 40 after it "
+                             "(default: 2121)")
+    parser.add_argument("--telnet-port", type=int, default=2323, metavar="PORT",
+                        help="where the host takes text callers (default: 2323)")
+    parser.add_argument("--gui-port", type=int, default=2324, metavar="PORT",
+                        help="where the host takes graphical terminals (default: 2324)")
     parser.add_argument("--no-telnet", action="store_true",
-                        help="start the servers only; call in yourself, stop with Ctrl-C")
-    parser.add_argument("--send", choices=("zmodem", "outbox"),
-                        help="how files reach you: by ZMODEM (the default with --no-telnet) "
-                             "or into run/outbox (the default with the demo's own telnet)")
+                        help="start the servers only; call in yourself, stop with Ctrl-C "
+                             "(default: the demo calls in with ./zenko call)")
+    parser.add_argument("--send", choices=("zmodem", "outbox"), default="zmodem",
+                        help="how files taken at a send offer reach you: by ZMODEM (into "
+                             f"{RECEIVED.relative_to(REPO)}/ with the demo's caller) or into "
+                             f"{(RUN / 'outbox').relative_to(REPO)}/ (default: zmodem)")
     parser.add_argument("--gui", action="store_true",
-                        help="call in with the graphical terminal on your display instead of telnet "
-                             "(without a display: a walk through a visit, with pictures)")
+                        help="call in with the graphical terminal on your display instead "
+                             "(without a display: a walk through a visit, with pictures; "
+                             "default: off)")
     parser.add_argument("--name", default="Demo Caller",
-                        help="with --gui: the caller's name (1 to 30 characters)")
-    parser.add_argument("--control", type=int,
+                        help="with --gui: the caller's name, 1 to 30 characters "
+                             "(default: Demo Caller)")
+    parser.add_argument("--control", type=int, metavar="PORT",
                         help="with --gui: the terminal's control channel on 127.0.0.1:PORT, "
-                             "for scripts (terminal/README.md)")
+                             "for scripts, terminal/README.md (default: off; a free port for "
+                             "the walk without a display)")
     args = parser.parse_args()
-    send = args.send or ("zmodem" if args.no_telnet else "outbox")
+    send = args.send
 
     for port, what in ((args.ftp_port, "FTP"), (args.telnet_port, "telnet"),
                        (args.gui_port, "GUI")):
@@ -227,6 +272,12 @@ def main():
         folder.mkdir(parents=True, exist_ok=True)
     log_start = host_log.stat().st_size if host_log.exists() else 0
     env = wine_environment()
+    # Where files reach the caller's side, and what is there already.
+    if args.gui:
+        callers_side = drive_c_path(CALLER_PREFIX, GUI_DOWNLOADS)
+    else:
+        callers_side = RECEIVED if send == "zmodem" else outbox
+    had = files_in(callers_side)
     if args.gui:
         transfer = drive_c_path(env["WINEPREFIX"], GUI_TRANSFER)
         transfer.mkdir(parents=True, exist_ok=True)
@@ -261,6 +312,12 @@ def main():
         stop(ftp)
     print(f"\nThe demo has stopped. Transfer folder: {transfer}\n"
           f"Download log: {download_log}\nHost log: {host_log}")
+    arrived = new_files(callers_side, had)
+    if arrived:
+        for path in arrived:
+            print(f"On the caller's side: {path} ({path.stat().st_size} bytes)")
+    else:
+        print(f"No file reached the caller's side ({callers_side}) in this run.")
 
 
 if __name__ == "__main__":

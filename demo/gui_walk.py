@@ -63,6 +63,9 @@ class Walk:
         caller.wait_until(caller.transfer_box, "the transfer box", STEP_WAIT)
         self.shoot("5-transfer-box", "the transfer box")
         caller.wait_until(lambda: caller.transfer_box() is None, "the download's end", 300)
+        # The door sends the file on; the terminal's window says where it went.
+        caller.wait_until(lambda: "Downloaded " in caller.output(), "the file on the caller's side",
+                          STEP_WAIT)
         self.shoot("6-downloaded", "after the download")
         caller.close(caller.browser())
         caller.wait_until(lambda: "Session over:" in caller.output(), "the session's end", STEP_WAIT)

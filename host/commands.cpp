@@ -4,6 +4,7 @@
 
 #include "door_library.h"
 #include "fibers.h"
+#include "core/file_pages.h"
 #include "gui_link.h"
 #include "host_log.h"
 #include "common/fixed_text.h"
@@ -16,6 +17,7 @@ namespace {
 
 const char NODE_WINDOW_CLASS[] = "ZenkoHostNode";
 const char PAUSE_PROMPT[] = "Press any key to continue";
+const char MORE_PROMPT[] = "More? (Y)es, (N)o, (C)ontinuous: ";
 
 const HostOptions *options;
 
@@ -41,13 +43,6 @@ void NoteCannotWait(Node &node, const char *command) {
   char line[96];
   FormatText(line, sizeof line, "%s outside the node's visit: answered without waiting", command);
   Log(node, line);
-}
-
-const char *BaseName(const char *path) {
-  const char *base = path;
-  for (const char *p = path; *p; p++)
-    if (*p == '\\' || *p == '/' || *p == ':') base = p + 1;
-  return base;
 }
 
 void Pause(Node &node) {
@@ -117,8 +112,49 @@ void GetMenuKey(Node &node, char *data) {
   }
 }
 
-// The file goes out as it is read, LF turned into CR LF; the handle is closed
-// before the command returns, so the door may delete the file at once.
+enum PageAnswer { PAGE_GO_ON, PAGE_STOP, PAGE_NON_STOP };
+
+// The prompt at the foot of a full page: Y, Enter or Space shows the next
+// page, N (or Ctrl-C) stops the file, C shows the rest without stopping.
+PageAnswer AskMore(Node &node) {
+  SendRaw(node, MORE_PROMPT);
+  PageAnswer answer;
+  for (;;) {
+    int key = ReadKey(node);
+    if (key < 0) return PAGE_STOP;
+    if (key >= 'a' && key <= 'z') key = key - 'a' + 'A';
+    if (key == 'Y' || key == '\r' || key == ' ') answer = PAGE_GO_ON;
+    else if (key == 'N' || key == 3) answer = PAGE_STOP;
+    else if (key == 'C') answer = PAGE_NON_STOP;
+    else continue;
+    break;
+  }
+  SendRaw(node, "\r\x1b[K");  // the prompt is gone again
+  return answer;
+}
+
+// Sends a piece of the file a page at a time; false once the caller has
+// stopped the file (or is gone).
+bool ShowPages(Node &node, PageCount &pages, const char *text, size_t length) {
+  while (!node.gone) {
+    size_t fits = FitPage(pages, text, length);
+    SendText(node, text, fits);
+    text += fits;
+    length -= fits;
+    if (length == 0) return true;
+    switch (AskMore(node)) {
+      case PAGE_GO_ON: NextPage(pages); break;
+      case PAGE_NON_STOP: pages.rows = 0; break;
+      case PAGE_STOP: return false;
+    }
+  }
+  return false;
+}
+
+// The file goes out as it is read, every line end as CR LF (CR CR LF as one).
+// With paging on it stops after each screenful of the caller's window (its
+// telnet's NAWS report, else PAGE_DEFAULT_ROWS). The handle is closed before
+// the command returns, so the door may delete the file at once.
 void ShowFile(Node &node, const char *name) {
   char path[HOST_PATH_WIDTH];
   if (!name || !name[0]) {
@@ -127,11 +163,24 @@ void ShowFile(Node &node, const char *name) {
   }
   HANDLE file = OpenDoorFile(node, "ShowFile", name, path, sizeof path);
   if (file == INVALID_HANDLE_VALUE) return;
+  PageCount pages;
+  unsigned rows = node.telnetIn.windowRows ? node.telnetIn.windowRows : (unsigned)PAGE_DEFAULT_ROWS;
+  // Only the node's own visit can wait for the answer to a prompt.
+  StartPages(pages, options->paging && OnVisitOf(node) ? rows : 0, node.telnetIn.windowColumns);
+  LineEndFold fold = LineEndFold();
   char buffer[4096];
+  char folded[sizeof buffer + LINE_END_FOLD_EXTRA];
   DWORD got;
-  while (!node.gone && ReadFile(file, buffer, sizeof buffer, &got, NULL) && got > 0)
-    SendText(node, buffer, got);
+  bool going = true;
+  while (going && !node.gone && ReadFile(file, buffer, sizeof buffer, &got, NULL) && got > 0)
+    going = ShowPages(node, pages, folded, FoldLineEnds(fold, buffer, got, folded, false));
+  if (going) ShowPages(node, pages, folded, FoldLineEnds(fold, buffer, 0, folded, true));
   CloseHandle(file);
+  if (!going && !node.gone) {
+    char line[HOST_PATH_WIDTH + 48];
+    FormatText(line, sizeof line, "ShowFile %s: stopped by the caller", path);
+    Log(node, line);
+  }
 }
 
 void GetKey(Node &node, char *data) {
@@ -201,17 +250,12 @@ void TellNotSent(Node &node, const char *what) {
 // --send outbox copies it into the caller's folder under --outbox.
 void SendFile(Node &node, const char *request) {
   char line[HOST_LOG_LINE_WIDTH];
-  if (!request) request = "";
-  const char *tilde = strchr(request, '~');
-  bool protocolOne = tilde != NULL && tilde - request == 1 && request[0] == '1';
-  const char *name = tilde ? tilde + 1 : "";
-  const char *base = BaseName(name);
-  if (!protocolOne || base[0] == '\0' || strcmp(base, ".") == 0 || strcmp(base, "..") == 0) {
-    FormatText(line, sizeof line, "SendFile \"%s\" refused: wants \"1~FILE\"", request);
-    Log(node, line);
+  const char *name = SendFileName(node, request);
+  if (name == NULL) {
     TellNotSent(node, "The file");
     return;
   }
+  const char *base = BaseName(name);
   char source[HOST_PATH_WIDTH];
   ResolveTextPath(name, source, sizeof source);
   if (options->send == SEND_ZMODEM) {
@@ -302,6 +346,27 @@ LRESULT CALLBACK NodeWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 }  // namespace
 
 void SetCommandOptions(const HostOptions &hostOptions) { options = &hostOptions; }
+
+const char *BaseName(const char *path) {
+  const char *base = path;
+  for (const char *p = path; *p; p++)
+    if (*p == '\\' || *p == '/' || *p == ':') base = p + 1;
+  return base;
+}
+
+const char *SendFileName(Node &node, const char *request) {
+  if (!request) request = "";
+  const char *tilde = strchr(request, '~');
+  bool protocolOne = tilde != NULL && tilde - request == 1 && request[0] == '1';
+  const char *name = tilde ? tilde + 1 : "";
+  const char *base = BaseName(name);
+  if (protocolOne && base[0] != '\0' && strcmp(base, ".") != 0 && strcmp(base, "..") != 0)
+    return name;
+  char line[HOST_LOG_LINE_WIDTH];
+  FormatText(line, sizeof line, "SendFile \"%s\" refused: wants \"1~FILE\"", request);
+  Log(node, line);
+  return NULL;
+}
 
 HANDLE OpenDoorFile(Node &node, const char *command, const char *name, char *path,
                     size_t width) {

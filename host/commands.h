@@ -16,6 +16,11 @@ void ResolveTextPath(const char *name, char *path, size_t width);
 // result is INVALID_HANDLE_VALUE.
 HANDLE OpenDoorFile(Node &node, const char *command, const char *name, char *path,
                     size_t width);
+// The last part of a path: what follows its last \\, / or :.
+const char *BaseName(const char *path);
+// The file of a SendFile request "1~FILE", or NULL (and a log line) when the
+// request is not one.
+const char *SendFileName(Node &node, const char *request);
 bool RegisterNodeWindowClass();
 HWND CreateNodeWindow();
 

@@ -43,32 +43,34 @@ void SendToTerminal(Node &node, LinkKind kind, const char *text) {
   FlushOutput(node);
 }
 
-// HostCommand 10081: the file's name as the door gave it and all its bytes, read
-// now, so that the door may change or delete the file as soon as it gets control
-// back. A bare name is found where the door's text files are.
-void SendClientFile(Node &node, const char *name) {
+// A file for the terminal, under linkName, with all its bytes read now, so
+// that the door may change or delete the file as soon as it gets control back.
+// A bare name is found where the door's text files are.
+void SendFileOverLink(Node &node, const char *command, const char *name, LinkKind kind,
+                      const char *linkName) {
   char line[HOST_LOG_LINE_WIDTH];
-  size_t nameLength = name ? strnlen(name, LINK_TEXT_MAX + 1) : 0;
+  size_t nameLength = strnlen(linkName, LINK_TEXT_MAX + 1);
   if (nameLength == 0 || nameLength > LINK_TEXT_MAX) {
-    Log(node, "SendClientFile without a name that fits the link: nothing sent");
+    FormatText(line, sizeof line, "%s without a name that fits the link: nothing sent", command);
+    Log(node, line);
     return;
   }
   char path[HOST_PATH_WIDTH];
-  HANDLE file = OpenDoorFile(node, "SendClientFile", name, path, sizeof path);
+  HANDLE file = OpenDoorFile(node, command, name, path, sizeof path);
   if (file == INVALID_HANDLE_VALUE) return;
   DWORD high = 0;
   DWORD size = GetFileSize(file, &high);
   if (high != 0 || size > LINK_FILE_MAX) {
-    FormatText(line, sizeof line, "SendClientFile: %s is larger than %u bytes: not sent", path,
+    FormatText(line, sizeof line, "%s: %s is larger than %u bytes: not sent", command, path,
                (unsigned)LINK_FILE_MAX);
     Log(node, line);
     CloseHandle(file);
     return;
   }
-  QueueHeader(node, LINK_FILE, 1 + nameLength + size);
+  QueueHeader(node, kind, 1 + nameLength + size);
   unsigned char nameByte = (unsigned char)nameLength;
   QueueOutput(node, &nameByte, 1);
-  QueueOutput(node, name, nameLength);
+  QueueOutput(node, linkName, nameLength);
   DWORD left = size;
   bool complete = true;
   while (left > 0 && !node.gone) {
@@ -87,12 +89,26 @@ void SendClientFile(Node &node, const char *name) {
   if (!complete) {
     // The message announced more bytes than the file gave: the stream can no
     // longer be read by the terminal.
-    DropPeer(node, "link closed: SendClientFile could not read the whole file");
+    FormatText(line, sizeof line, "link closed: %s could not read the whole file", command);
+    DropPeer(node, line);
     return;
   }
-  FormatText(line, sizeof line, "SendClientFile %s (%lu bytes)", path, size);
+  FormatText(line, sizeof line, "%s %s (%lu bytes)", command, path, size);
   Log(node, line);
   FlushOutput(node);
+}
+
+// HostCommand 10081: a file for the client library, under the name the door gave.
+void SendClientFile(Node &node, const char *name) {
+  if (!name) name = "";
+  SendFileOverLink(node, "SendClientFile", name, LINK_FILE, name);
+}
+
+// HostCommand 10026: a file for the caller, which the terminal stores among its
+// downloads; the link carries only the file's own name.
+void SendDownload(Node &node, const char *request) {
+  const char *name = SendFileName(node, request);
+  if (name) SendFileOverLink(node, "SendFile", name, LINK_DOWNLOAD, BaseName(name));
 }
 
 // HostCommand 10080: the frame as the door composed it.
@@ -157,7 +173,8 @@ void TakeMessage(Node &node, const LinkMessage &message) {
       if (link.stage != LINK_IN_DOOR) return BadMessage(node, "a frame before the hello");
       return RelayFrame(node, message);
     case LINK_END: return DropPeer(node, "the terminal ended the session");
-    case LINK_FILE: return BadMessage(node, "a file from the terminal");
+    case LINK_FILE:
+    case LINK_DOWNLOAD: return BadMessage(node, "a file from the terminal");
   }
 }
 
@@ -280,6 +297,7 @@ bool CarryOutForTerminal(Node &node, unsigned code, LPARAM lParam) {
   switch (code) {
     case HC_SEND_FRAME: SendFrameToTerminal(node, data); return true;
     case HC_SEND_CLIENT_FILE: SendClientFile(node, data); return true;
+    case HC_SEND_FILE: SendDownload(node, data); return true;
     case HC_END_DOOR_SESSION: {
       UINT argument = (UINT)lParam;
       if (argument == node.link.hostArgument)
@@ -296,8 +314,7 @@ bool CarryOutForTerminal(Node &node, unsigned code, LPARAM lParam) {
   FormatText(line, sizeof line, "host command %u ignored: a graphical terminal has no text screen", code);
   Log(node, line);
   // An answer buffer reads as "nothing typed", "no" and "no key".
-  if (data && code != HC_PUT_TEXT && code != HC_SHOW_FILE && code != HC_RUN_DIAL_UP &&
-      code != HC_SEND_FILE)
+  if (data && code != HC_PUT_TEXT && code != HC_SHOW_FILE && code != HC_RUN_DIAL_UP)
     data[0] = '\0';
   return true;
 }

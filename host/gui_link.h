@@ -2,10 +2,10 @@
 // gets a node of the same table as the telnet callers, and its caller a GUI
 // session of the door. Frames go both ways: a frame from the terminal becomes the
 // door's POWERBBS_FRAME, the door's SendFrame becomes a frame to the terminal;
-// the door's SendClientFile sends the file's name and bytes; its EndDoorSession
-// ends the session with POWERBBS_END and closes the link. The messages of the
-// link are those of common/link_messages.h, its connections those of
-// connection.h.
+// the door's SendClientFile sends the file's name and bytes, its SendFile the
+// file for the caller as a download; its EndDoorSession ends the session with
+// POWERBBS_END and closes the link. The messages of the link are those of
+// common/link_messages.h, its connections those of connection.h.
 #pragma once
 #include <windows.h>
 

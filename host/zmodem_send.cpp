@@ -280,12 +280,30 @@ void Tell(Node &node, const char *format, const char *name) {
   SendText(node, text);
 }
 
+// What is coming, and how to skip it, before the caller's terminal is asked
+// for binary mode.
+void TellWhatComes(Node &node, const char *path, const char *name) {
+  Tell(node, "\rSending %s to you by ZMODEM.\r", name);
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  char text[96];
+  if (GetFileAttributesExA(path, GetFileExInfoStandard, &data) && data.nFileSizeHigh == 0) {
+    FormatText(text, sizeof text, "%lu bytes; ", (unsigned long)data.nFileSizeLow);
+  } else {
+    text[0] = '\0';
+  }
+  Tell(node, "%sCtrl-X five times skips it.\r", text);
+}
+
 void TellOutcome(Node &node, ZmodemOutcome outcome, const char *name) {
   switch (outcome) {
     case ZMODEM_SENT: Tell(node, "\rFile sent to you: %s\r", name); break;
     case ZMODEM_REFUSED: Tell(node, "\r%s was not sent: your terminal refused it.\r", name); break;
     case ZMODEM_CANCELLED: Tell(node, "\r%s was not sent: the transfer was cancelled.\r", name); break;
-    case ZMODEM_FAILED: Tell(node, "\r%s could not be sent.\r", name); break;
+    case ZMODEM_NO_RECEIVER:
+      Tell(node, "\r%s was not sent: no ZMODEM receiver answered (your terminal did not start "
+                 "a ZMODEM download).\r", name);
+      break;
+    case ZMODEM_FAILED: Tell(node, "\r%s was not sent: the transfer broke off.\r", name); break;
   }
 }
 
@@ -294,10 +312,10 @@ ZmodemOutcome Transfer(Node &node, ZmodemRelay &relay, char *detail, size_t widt
   relay.lastProgress = GetTickCount();
   RelayEnd end = RunRelay(node, relay);
   int status;
-  ZmodemOutcome outcome = JudgeZmodemSend(relay.report, relay.cancel.cancelled, &status);
+  ZmodemOutcome outcome = JudgeZmodemSend(relay.report, relay.cancel, &status);
   switch (end) {
     case RELAY_SZ_ENDED:
-      if (outcome == ZMODEM_FAILED || outcome == ZMODEM_CANCELLED)
+      if (outcome != ZMODEM_SENT && outcome != ZMODEM_REFUSED)
         FormatText(detail, width, " (sz exit status %d)", status);
       break;
     case RELAY_CALLER_GONE:
@@ -354,7 +372,7 @@ void SendFileByZmodem(Node &node, const HostOptions &options, const char *path, 
     return;
   }
 
-  Tell(node, "\rSending %s to you by ZMODEM.\r", name);
+  TellWhatComes(node, path, name);
   if (!EnterBinaryMode(node)) {
     LeaveBinaryMode(node);
     if (node.gone) return;

@@ -14,6 +14,7 @@
 namespace {
 
 SOCKET link = INVALID_SOCKET;
+char downloadsFolder[FILE_PLACE_WIDTH];
 
 // What goes to the host: hellos, frames and the end, each under 300 bytes.
 unsigned char output[65536];
@@ -90,6 +91,39 @@ void StoreFile(const LinkMessage &message) {
   fflush(stdout);
 }
 
+// A download for the caller: into the downloads folder under the file rule,
+// and the caller is told where it went (window and console).
+void StoreDownload(const LinkMessage &message) {
+  char name[LINK_TEXT_MAX + 1];
+  CopyTextPart(name, sizeof name, (const char *)message.name, message.nameLength);
+  char path[FILE_PLACE_WIDTH];
+  char text[FILE_PLACE_WIDTH + 64];
+  if (!DownloadPlace(name, (unsigned long)message.dataLength, downloadsFolder, path)) {
+    FormatText(text, sizeof text, "Refused a download from the BBS: \"%s\" (%lu bytes) is not a "
+               "bare 8.3 name of at most %lu bytes.", name, (unsigned long)message.dataLength,
+               (unsigned long)DOWNLOAD_SIZE_MAX);
+    ShowTerminalState(text);
+    return;
+  }
+  CreateDirectoryA(downloadsFolder, NULL);
+  HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+  DWORD written = 0;
+  bool stored = file != INVALID_HANDLE_VALUE &&
+                WriteFile(file, message.data, (DWORD)message.dataLength, &written, NULL) &&
+                written == message.dataLength;
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  if (!stored) DeleteFileA(path);
+  char full[FILE_PLACE_WIDTH];
+  if (!stored || GetFullPathNameA(path, sizeof full, full, NULL) == 0) CopyText(full, path);
+  if (stored)
+    FormatText(text, sizeof text, "Downloaded %s (%lu bytes) to %s", name,
+               (unsigned long)message.dataLength, full);
+  else
+    FormatText(text, sizeof text, "Could not store the download %s in %s (error %lu)", name,
+               downloadsFolder, GetLastError());
+  ShowTerminalState(text);
+}
+
 // Acts on one message; false when the link has ended.
 bool Deliver(const LinkMessage &message) {
   char text[FRAME_TEXT_WIDTH];
@@ -99,6 +133,7 @@ bool Deliver(const LinkMessage &message) {
       FrameToClient(text);
       return true;
     case LINK_FILE: StoreFile(message); return true;
+    case LINK_DOWNLOAD: StoreDownload(message); return true;
     case LINK_END:
       LinkBodyText(message, text, sizeof text);
       CloseLink();
@@ -138,7 +173,11 @@ void ReadLink() {
 }  // namespace
 
 bool ConnectToHost(unsigned long address, unsigned short port, const char *callerName,
-                   char *why, size_t width) {
+                   const char *downloads, char *why, size_t width) {
+  if (!CopyText(downloadsFolder, downloads)) {
+    CopyText(why, width, "the downloads folder's path is too long");
+    return false;
+  }
   link = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in peer = {};
   peer.sin_family = AF_INET;

@@ -1,14 +1,15 @@
 // The link to zenko-host.exe: one TCP connection on which the terminal says
 // hello with the caller's name, sends the client's frames, and receives the
-// door's frames and files and the end of the session.
+// door's frames, files and downloads and the end of the session.
 #pragma once
 #include <winsock2.h>
 #include <windows.h>
 
-// Connects (waiting for it), says hello and turns to window messages. False
-// with the reason in why.
+// Connects (waiting for it), says hello and turns to window messages; the
+// downloads that the door sends go to the folder downloads. False with the
+// reason in why.
 bool ConnectToHost(unsigned long address, unsigned short port, const char *callerName,
-                   char *why, size_t width);
+                   const char *downloads, char *why, size_t width);
 void SendFrameToHost(const char *frameText);
 // The caller leaves: an end message, and the link is closed.
 void LeaveHost(const char *reason);

@@ -23,6 +23,8 @@ const char USAGE[] =
     "  --name NAME         the caller's name (1 to 30 characters)\n"
     "  --link ADDR:PORT    the host's link for graphical terminals (default 127.0.0.1:2324)\n"
     "  --folder DIR        the client's current folder (made if missing; default: the current one)\n"
+    "  --downloads DIR     where files the door sends you are stored (made when the first comes;\n"
+    "                      default: downloads in the folder above the client's)\n"
     "  --client PATH       the client library (default: zenko2.dll beside the program)\n"
     "  --language N        write [Preferences] Language=N into the terminal's POWRACC.INI\n"
     "                      (3 is German)\n"
@@ -36,6 +38,7 @@ struct Options {
   unsigned long address;
   unsigned short port;
   char folder[PATH_WIDTH];
+  char downloads[PATH_WIDTH];
   char client[PATH_WIDTH];
   char language[16];
   unsigned short controlPort;
@@ -78,6 +81,8 @@ bool ReadOptions(int argc, char **argv, Options &options, char (&why)[TEXT_WIDTH
       good = ReadLinkAddress(value, options);
     } else if (strcmp(option, "--folder") == 0) {
       good = CopyText(options.folder, value);
+    } else if (strcmp(option, "--downloads") == 0) {
+      good = value[0] != '\0' && CopyText(options.downloads, value);
     } else if (strcmp(option, "--client") == 0) {
       good = CopyText(options.client, value);
     } else if (strcmp(option, "--language") == 0) {
@@ -135,6 +140,7 @@ int main(int argc, char **argv) {
     return 2;
   }
   if (options.client[0] == '\0') DefaultClientPath(options.client);
+  if (options.downloads[0] == '\0') CopyText(options.downloads, "..\\downloads");
   if (options.folder[0] != '\0' && !EnterFolder(options.folder))
     return Fail("cannot enter the folder given with --folder");
   // Libraries the client loads by name (ctl3d.dll) are found in its folder too,
@@ -142,6 +148,10 @@ int main(int argc, char **argv) {
   char here[PATH_WIDTH];
   DWORD hereLength = GetCurrentDirectoryA(sizeof here, here);
   if (hereLength > 0 && hereLength < sizeof here) SetDllDirectoryA(here);
+  // Stored under the same path however the client moves about.
+  char downloads[PATH_WIDTH];
+  DWORD full = GetFullPathNameA(options.downloads, sizeof downloads, downloads, NULL);
+  if (full > 0 && full < sizeof downloads) CopyText(options.downloads, downloads);
   if (options.language[0] != '\0')
     WritePrivateProfileStringA(PREFERENCES_SECTION, LANGUAGE_KEY, options.language,
                                PREFERENCES_FILE);
@@ -155,7 +165,8 @@ int main(int argc, char **argv) {
     if (!StartControlChannel(options.controlPort, why, sizeof why)) return Fail(why);
     printf("zenko-term: control channel on 127.0.0.1:%u\n", options.controlPort);
   }
-  if (!ConnectToHost(options.address, options.port, options.name, why, sizeof why)) return Fail(why);
+  if (!ConnectToHost(options.address, options.port, options.name, options.downloads, why,
+                     sizeof why)) return Fail(why);
   char state[TEXT_WIDTH];
   FormatText(state, sizeof state, "Connected to the BBS as %s.", options.name);
   ShowTerminalState(state);

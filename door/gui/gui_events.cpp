@@ -5,6 +5,8 @@
 #include "ftp/engine_events.h"
 #include "ftp/ftp_engine.h"
 #include "gui/frames.h"
+#include "shell/door_config.h"
+#include "common/host_commands.h"
 
 namespace {
 
@@ -32,7 +34,11 @@ void TransferStarting(Session &session, bool download) {
   SendFrame(session.nodeWindow, FRAME_PROGRESS, "0");
 }
 
-void FileReceived(Session &, bool) {}
+// With SendDownloads on, the finished file goes on to the caller's terminal;
+// the host reads it before SendFile returns.
+void FileReceived(Session &session, bool download) {
+  if (download && doorConfig.sendDownloads) SendFile(session.nodeWindow, session.localPath);
+}
 
 void DownloadEnded(Session &session) {
   SendFrame(session.nodeWindow, FRAME_PROGRESS, NO_PAYLOAD);

@@ -78,6 +78,9 @@ void ReadDoorConfig() {
   char trace[SETTING_WIDTH];
   ReadSetting("Trace", "0", trace, sizeof trace);
   c.traceStates = trace[0] == '1' && trace[1] == '\0';
+  char sendDownloads[SETTING_WIDTH];
+  ReadSetting("SendDownloads", "0", sendDownloads, sizeof sendDownloads);
+  c.sendDownloads = sendDownloads[0] == '1' && sendDownloads[1] == '\0';
   ReadNumberSetting("ReadBlock", READ_BLOCK_DEFAULT, READ_BLOCK_SMALLEST, READ_BLOCK_LARGEST,
                     c.readBlock, c.readBlockRejected);
   ReadNumberSetting("ReplyTimeout", REPLY_TIMEOUT_DEFAULT, REPLY_TIMEOUT_SMALLEST,

@@ -34,6 +34,10 @@ struct DoorConfig {
   // Trace=1: every change of a session's ControlState goes to the host log by
   // name, for a sysop who wants to see where a server's conversation went.
   bool traceStates;
+  // SendDownloads=1: a completed GUI-mode download goes on to the caller's
+  // graphical terminal (SendFile), as text mode offers it; 0 keeps it in the
+  // transfer folder only.
+  bool sendDownloads;
   // READ_BLOCK_SMALLEST to READ_BLOCK_LARGEST; the default when the value given
   // is not a number or lies outside the range, and then readBlockRejected holds
   // the value as given, for the log line at the visit's start.

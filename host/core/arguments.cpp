@@ -18,6 +18,8 @@ const char HOST_USAGE[] =
     "  --outbox DIR       the folders of --send outbox (default: outbox)\n"
     "  --sz PATH          lrzsz's sz, a Linux path (default: /usr/bin/sz)\n"
     "  --dial-up-wait S   seconds RunDialUp waits for its command (default: 120)\n"
+    "  --paging on|off    ShowFile stops after each screenful of the caller's window\n"
+    "                     and asks to go on (default: on)\n"
     "  --help             this text\n";
 
 namespace {
@@ -47,7 +49,7 @@ struct Option {
 const Option OPTIONS[] = {
     {"--door", true},   {"--telnet", true}, {"--gui", true},          {"--nodes", true},
     {"--text", true},   {"--log", true},    {"--outbox", true},       {"--dial-up-wait", true},
-    {"--send", true},   {"--sz", true},     {"--help", false},
+    {"--send", true},   {"--sz", true},     {"--paging", true},       {"--help", false},
 };
 
 void SetDefaults(HostOptions &options) {
@@ -63,6 +65,7 @@ void SetDefaults(HostOptions &options) {
   CopyText(options.log, "zenko-host.log");
   CopyText(options.outbox, "outbox");
   options.send = SEND_ZMODEM;
+  options.paging = true;
   CopyText(options.sz, "/usr/bin/sz");
 }
 
@@ -171,6 +174,13 @@ ArgumentResult ParseHostArguments(int argc, const char *const *argv, HostOptions
         options.send = SEND_OUTBOX;
       } else {
         FormatText(error, errorWidth, "--send wants zmodem or outbox, not \"%s\"", value);
+        return ARGUMENTS_BAD;
+      }
+    } else if (strcmp(name, "--paging") == 0) {
+      if (strcmp(value, "on") == 0 || strcmp(value, "off") == 0) {
+        options.paging = strcmp(value, "on") == 0;
+      } else {
+        FormatText(error, errorWidth, "--paging wants on or off, not \"%s\"", value);
         return ARGUMENTS_BAD;
       }
     } else if (strcmp(name, "--telnet") == 0) {

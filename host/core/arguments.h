@@ -29,6 +29,7 @@ struct HostOptions {
   unsigned short guiPort;
   int nodes;
   int dialUpWait;  // seconds RunDialUp waits for the dial-up command
+  bool paging;     // ShowFile stops after each screenful (--paging)
 };
 
 enum ArgumentResult { ARGUMENTS_OK, ARGUMENTS_HELP, ARGUMENTS_BAD };

@@ -6,6 +6,7 @@ const unsigned char TELNET_GREETING[] = {
     TELNET_IAC, TELNET_WILL, TELOPT_ECHO,
     TELNET_IAC, TELNET_WILL, TELOPT_SGA,
     TELNET_IAC, TELNET_DO,   TELOPT_SGA,
+    TELNET_IAC, TELNET_DO,   TELOPT_NAWS,
 };
 const size_t TELNET_GREETING_LENGTH = sizeof TELNET_GREETING;
 
@@ -74,6 +75,22 @@ void PutData(TelnetInput &input, unsigned char byte, Sink &data) {
   // A NUL is no key: telnet sends it after a CR, and otherwise it means nothing.
 }
 
+void PutSubnegotiation(TelnetInput &input, unsigned char byte) {
+  if (input.subLength == 0) input.subOption = byte;
+  else if (input.subLength <= sizeof input.subBytes) input.subBytes[input.subLength - 1] = byte;
+  if (input.subLength <= sizeof input.subBytes) input.subLength++;
+}
+
+// NAWS: width and height, two bytes each, most significant first.
+void EndSubnegotiation(TelnetInput &input) {
+  const unsigned char *b = input.subBytes;
+  if (input.subOption == TELOPT_NAWS && input.subLength == 1 + sizeof input.subBytes) {
+    input.windowColumns = (unsigned)b[0] << 8 | b[1];
+    input.windowRows = (unsigned)b[2] << 8 | b[3];
+  }
+  input.subLength = 0;
+}
+
 }  // namespace
 
 void ResetTelnetInput(TelnetInput &input) { memset(&input, 0, sizeof input); }
@@ -102,16 +119,19 @@ void FilterTelnetInput(TelnetInput &input, const unsigned char *bytes, size_t le
           case TELNET_WONT: input.state = AFTER_WONT; break;
           case TELNET_DO: input.state = AFTER_DO; break;
           case TELNET_DONT: input.state = AFTER_DONT; break;
-          case TELNET_SB: input.state = IN_SUBNEGOTIATION; break;
+          case TELNET_SB:
+            input.state = IN_SUBNEGOTIATION;
+            input.subLength = 0;
+            break;
           default: input.state = IN_DATA; break;  // a two-byte command: NOP, AYT, GA...
         }
         break;
       case AFTER_WILL:
-        // The host asked for SGA itself, and for binary mode while it sends a
-        // file; it wants nothing else from the client.
+        // The host asked for SGA and NAWS itself, and for binary mode while it
+        // sends a file; it wants nothing else from the client.
         if (byte == TELOPT_BINARY && input.binaryIn == BINARY_ASKED)
           input.binaryIn = BINARY_ON;
-        else if (byte != TELOPT_SGA && !(byte == TELOPT_BINARY && input.binaryIn == BINARY_ON))
+        else if (byte != TELOPT_SGA && byte != TELOPT_NAWS && !(byte == TELOPT_BINARY && input.binaryIn == BINARY_ON))
           Refuse(input.refusedWill, TELNET_DONT, byte, replySink);
         input.state = IN_DATA;
         break;
@@ -133,9 +153,16 @@ void FilterTelnetInput(TelnetInput &input, const unsigned char *bytes, size_t le
         break;
       case IN_SUBNEGOTIATION:
         if (byte == TELNET_IAC) input.state = SUBNEGOTIATION_IAC;
+        else PutSubnegotiation(input, byte);
         break;
       case SUBNEGOTIATION_IAC:
-        input.state = byte == TELNET_SE ? IN_DATA : IN_SUBNEGOTIATION;
+        if (byte == TELNET_SE) {
+          EndSubnegotiation(input);
+          input.state = IN_DATA;
+        } else {
+          if (byte == TELNET_IAC) PutSubnegotiation(input, byte);
+          input.state = IN_SUBNEGOTIATION;
+        }
         break;
     }
   }

@@ -18,10 +18,12 @@ enum TelnetOption {
   TELOPT_BINARY = 0,  // eight-bit data, no CR NUL: asked for only while a file is sent
   TELOPT_ECHO = 1,
   TELOPT_SGA = 3,  // suppress go-ahead
+  TELOPT_NAWS = 31,  // negotiate about window size: the caller's columns and rows
 };
 
 // The host echoes and both sides suppress go-ahead: a telnet client takes that as
-// character-at-a-time mode with the echo coming from the host.
+// character-at-a-time mode with the echo coming from the host. The host also
+// asks for the caller's window size, by which it pages long files.
 extern const unsigned char TELNET_GREETING[];
 extern const size_t TELNET_GREETING_LENGTH;
 
@@ -35,6 +37,11 @@ struct TelnetInput {
   bool afterCr;       // the last data byte was a CR: an LF or NUL after it is the same Enter
   unsigned char refusedWill[32];  // options whose WILL the host has answered DONT
   unsigned char refusedDo[32];    // options whose DO the host has answered WONT
+  // The caller's window as its last NAWS report gave it; 0 where it said nothing.
+  unsigned windowColumns, windowRows;
+  unsigned char subOption;     // the option of the subnegotiation under way
+  unsigned char subBytes[4];   // its first bytes (IAC IAC counted as one)
+  unsigned subLength;
 };
 
 void ResetTelnetInput(TelnetInput &input);
@@ -48,7 +55,8 @@ enum { TELNET_REPLY_EXTRA = 2 };
 // and every Enter (CR, CR LF, CR NUL or a bare LF) becomes a single CR. The data
 // is never longer than the input and the replies never longer than the input and
 // TELNET_REPLY_EXTRA, so buffers of those sizes always do; smaller ones are
-// filled and the rest dropped. A command cut between two reads goes on in the
+// filled and the rest dropped. A NAWS subnegotiation sets windowColumns and
+// windowRows. A command cut between two reads goes on in the
 // next call. While binaryIn is BINARY_ON the data bytes are taken as they are: no
 // Enter is translated and a NUL stays.
 void FilterTelnetInput(TelnetInput &input, const unsigned char *bytes, size_t length,

@@ -6,7 +6,8 @@
 #include "common/read_decimal.h"
 
 const char *const ZMODEM_OUTCOME_NAMES[] = {"sent", "refused by the caller",
-                                            "cancelled by the caller", "failed"};
+                                            "cancelled by the caller",
+                                            "no ZMODEM receiver answered", "failed"};
 static_assert(sizeof ZMODEM_OUTCOME_NAMES / sizeof ZMODEM_OUTCOME_NAMES[0] == ZMODEM_FAILED + 1,
               "one name for each ZmodemOutcome, ZMODEM_FAILED the last");
 
@@ -14,7 +15,7 @@ const char ZMODEM_EXIT_LINE[] = "zmodem-exit ";
 
 namespace {
 
-enum { CAN = 0x18, ABORT_RUN = 5 };
+enum { ZPAD = '*', CAN = 0x18, ABORT_RUN = 5 };  // CAN is also ZMODEM's ZDLE
 
 bool Quotable(const char *path) { return strpbrk(path, "\"\\") == NULL; }
 
@@ -36,6 +37,8 @@ void WatchForCancel(ZmodemCancelWatch &watch, const unsigned char *bytes, size_t
   for (size_t i = 0; i < length; i++) {
     watch.canRun = bytes[i] == CAN ? watch.canRun + 1 : 0;
     if (watch.canRun >= ABORT_RUN) watch.cancelled = true;
+    if (watch.afterPad && bytes[i] == CAN) watch.answered = true;
+    watch.afterPad = bytes[i] == ZPAD;
   }
 }
 
@@ -52,7 +55,8 @@ void AddToReport(ZmodemReport &report, const char *bytes, size_t length) {
   report.text[report.length] = '\0';
 }
 
-ZmodemOutcome JudgeZmodemSend(const ZmodemReport &report, bool callerCancelled, int *exitStatus) {
+ZmodemOutcome JudgeZmodemSend(const ZmodemReport &report, const ZmodemCancelWatch &caller,
+                              int *exitStatus) {
   *exitStatus = -1;
   const char *exitLine = NULL;
   for (const char *p = strstr(report.text, ZMODEM_EXIT_LINE); p;
@@ -63,5 +67,6 @@ ZmodemOutcome JudgeZmodemSend(const ZmodemReport &report, bool callerCancelled, 
     if (*digits >= '0' && *digits <= '9') *exitStatus = (int)ReadDecimal(digits);
   }
   if (*exitStatus == 0) return strstr(report.text, "sz: skipped: ") ? ZMODEM_REFUSED : ZMODEM_SENT;
-  return callerCancelled ? ZMODEM_CANCELLED : ZMODEM_FAILED;
+  if (caller.cancelled) return ZMODEM_CANCELLED;
+  return caller.answered ? ZMODEM_FAILED : ZMODEM_NO_RECEIVER;
 }

@@ -8,6 +8,7 @@ enum ZmodemOutcome {
   ZMODEM_SENT,
   ZMODEM_REFUSED,    // the caller's terminal skipped the file
   ZMODEM_CANCELLED,  // the caller aborted the transfer
+  ZMODEM_NO_RECEIVER,  // nothing on the caller's side answered as a ZMODEM receiver
   ZMODEM_FAILED,
 };
 
@@ -24,10 +25,14 @@ extern const char ZMODEM_EXIT_LINE[];
 bool FormatSzCommand(char *command, size_t width, const char *szPath, const char *file,
                      unsigned port);
 
-// ZMODEM's abort: five CAN bytes in a row from the receiver.
+// What the caller's side sends during a send: whether a ZMODEM receiver has
+// answered at all (a header begins with ZPAD and ZDLE, "*" and CAN), and
+// ZMODEM's abort, five CAN bytes in a row.
 struct ZmodemCancelWatch {
   int canRun;
   bool cancelled;
+  bool afterPad;
+  bool answered;
 };
 void WatchForCancel(ZmodemCancelWatch &watch, const unsigned char *bytes, size_t length);
 
@@ -39,6 +44,7 @@ struct ZmodemReport {
 };
 void AddToReport(ZmodemReport &report, const char *bytes, size_t length);
 
-// The outcome from the report and whether the caller aborted; *exitStatus is
+// The outcome from the report and what the caller's side sent; *exitStatus is
 // sz's exit status, or -1 when the report has none.
-ZmodemOutcome JudgeZmodemSend(const ZmodemReport &report, bool callerCancelled, int *exitStatus);
+ZmodemOutcome JudgeZmodemSend(const ZmodemReport &report, const ZmodemCancelWatch &caller,
+                              int *exitStatus);

@@ -35,6 +35,31 @@ bool GoesUp(const char *part, size_t length) {
   return dots >= 2;
 }
 
+// A character that a Windows file name may hold and that has no meaning in a
+// path; no space, which 8.3 names do not have.
+bool IsNameCharacter(char c) {
+  return (unsigned char)c > ' ' && (unsigned char)c < 127 && strchr("\\/:*?\"<>|.", c) == NULL;
+}
+
+bool IsDeviceName(const char *base, size_t length) {
+  static const char *const DEVICES[] = {"CON", "PRN", "AUX", "NUL"};
+  for (const char *device : DEVICES)
+    if (length == 3 && SameLetters(base, device, 3)) return true;
+  return length == 4 && (SameLetters(base, "COM", 3) || SameLetters(base, "LPT", 3)) &&
+         base[3] >= '1' && base[3] <= '9';
+}
+
+// One to eight name characters, and optionally a dot and one to three more.
+bool IsShortName(const char *name) {
+  const char *dot = strchr(name, '.');
+  size_t base = dot ? (size_t)(dot - name) : strlen(name);
+  size_t extension = dot ? strlen(dot + 1) : 0;
+  if (base < 1 || base > 8 || (dot && (extension < 1 || extension > 3))) return false;
+  for (const char *at = name; *at; at++)
+    if (at != dot && !IsNameCharacter(*at)) return false;
+  return !IsDeviceName(name, base);
+}
+
 }  // namespace
 
 bool FilePlace(const char *name, char (&path)[FILE_PLACE_WIDTH]) {
@@ -53,4 +78,13 @@ bool FilePlace(const char *name, char (&path)[FILE_PLACE_WIDTH]) {
     part = at + 1;
   }
   return FormatText(path, sizeof path, "%s", name);
+}
+
+bool DownloadPlace(const char *name, unsigned long size, const char *folder,
+                   char (&path)[FILE_PLACE_WIDTH]) {
+  path[0] = '\0';
+  if (size > DOWNLOAD_SIZE_MAX || !IsShortName(name)) return false;
+  if (FormatText(path, sizeof path, "%s\\%s", folder, name)) return true;
+  path[0] = '\0';
+  return false;
 }

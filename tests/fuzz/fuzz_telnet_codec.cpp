@@ -3,7 +3,8 @@
 // The input filter: received in pieces of any size it must give the same data and
 // replies as in one piece; the data holds no LF and no NUL; every reply is a
 // refusal (IAC DONT or IAC WONT and an option) and each option is refused at most
-// once, so a caller that negotiates without end draws a bounded answer.
+// once, so a caller that negotiates without end draws a bounded answer; the
+// window size it reports is the same however the bytes were cut.
 // The output encoder: with any room, it must make progress, never write past the
 // room, and its output, read back, is the text with every line end as CR LF.
 //
@@ -23,8 +24,7 @@ namespace {
 
 typedef std::vector<unsigned char> Bytes;
 
-void Filter(const Bytes &stream, size_t piece, Bytes &data, Bytes &replies) {
-  TelnetInput input;
+void Filter(const Bytes &stream, size_t piece, Bytes &data, Bytes &replies, TelnetInput &input) {
   ResetTelnetInput(input);
   for (size_t at = 0; at < stream.size(); at += piece) {
     size_t length = stream.size() - at < piece ? stream.size() - at : piece;
@@ -98,9 +98,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
   Bytes stream(bytes + 1, bytes + size);
 
   Bytes wholeData, wholeReplies, pieceData, pieceReplies;
-  Filter(stream, stream.size() + 1, wholeData, wholeReplies);
-  Filter(stream, piece, pieceData, pieceReplies);
+  TelnetInput whole, pieces;
+  Filter(stream, stream.size() + 1, wholeData, wholeReplies, whole);
+  Filter(stream, piece, pieceData, pieceReplies, pieces);
   FUZZ_CHECK(wholeData == pieceData && wholeReplies == pieceReplies);
+  FUZZ_CHECK(whole.windowColumns == pieces.windowColumns && whole.windowRows == pieces.windowRows);
   for (unsigned char c : wholeData) FUZZ_CHECK(c != '\n' && c != 0);
   CheckReplies(wholeReplies);
 

@@ -39,7 +39,7 @@ def link_message(kind, body):
 
 @dataclass
 class Message:
-    kind: str             # "F", "S" or "E"
+    kind: str             # "F", "S" (a file for the client), "D" (a download) or "E"
     type: int = 0         # a frame's type
     payload: str = ""     # a frame's payload, or an end's reason
     name: str = ""        # a file's name as the door gave it
@@ -48,8 +48,9 @@ class Message:
     def __str__(self):
         if self.kind == "F":
             return f"frame {self.type};{self.payload!r}"
-        if self.kind == "S":
-            return f"file {self.name!r} ({len(self.data)} bytes)"
+        if self.kind in "SD":
+            what = "file" if self.kind == "S" else "download"
+            return f"{what} {self.name!r} ({len(self.data)} bytes)"
         return f"end {self.payload!r}"
 
 
@@ -111,9 +112,9 @@ class Terminal:
                     self.error = f"frame without a type: {text!r}"
                     return
                 self.received.append(Message("F", type=int(frame_type), payload=payload))
-            elif kind == "S":
+            elif kind in ("S", "D"):
                 size = body[0]
-                self.received.append(Message("S", name=body[1:1 + size].decode("latin-1"),
+                self.received.append(Message(kind, name=body[1:1 + size].decode("latin-1"),
                                              data=body[1 + size:]))
             elif kind == "E":
                 self.received.append(Message("E", payload=body.decode("latin-1")))

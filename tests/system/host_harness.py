@@ -15,7 +15,8 @@ stop() ends the host by its process id.
 A Caller is a raw socket that answers the host's telnet negotiation, keeps
 every byte it received (the telnet commands taken out) and reads with
 timeouts: expect(text) waits for text after what the last expect consumed and
-fails with everything seen so far. strip_ansi() takes the ANSI sequences out
+fails with everything seen so far. A caller made with window=(COLUMNS, ROWS)
+reports that window size (NAWS) when the host asks; others refuse. strip_ansi() takes the ANSI sequences out
 of a text. A caller made with binary=True agrees to telnet binary mode, and
 receive_zmodem(folder) hands the ZMODEM part of the stream to Debian's rz.
 
@@ -50,7 +51,7 @@ STOP_TIMEOUT = 10.0
 PORT_LOW, PORT_HIGH = 12000, 19999
 
 IAC, DONT, DO, WONT, WILL, SB, SE = 255, 254, 253, 252, 251, 250, 240
-TELOPT_BINARY, TELOPT_ECHO, TELOPT_SGA = 0, 1, 3
+TELOPT_BINARY, TELOPT_ECHO, TELOPT_SGA, TELOPT_NAWS = 0, 1, 3, 31
 ZRQINIT = b"**\x18B00"  # how a ZMODEM sender's first header begins
 RZ = "/usr/bin/rz"
 ZMODEM_TIMEOUT = 120.0
@@ -221,9 +222,11 @@ class Host:
                                      f"{self.output()}")
             time.sleep(0.05)
 
-    def call(self, name=None, timeout=READ_TIMEOUT, receive_buffer=None, binary=False):
+    def call(self, name=None, timeout=READ_TIMEOUT, receive_buffer=None, binary=False,
+             window=None):
         """A new caller; with a name, it answers the name prompt too."""
-        caller = Caller(self.port, timeout=timeout, receive_buffer=receive_buffer, binary=binary)
+        caller = Caller(self.port, timeout=timeout, receive_buffer=receive_buffer, binary=binary,
+                        window=window)
         self.callers.append(caller)
         if name is not None:
             caller.expect("Name: ")
@@ -276,11 +279,13 @@ class Caller:
     with timeouts."""
 
     def __init__(self, port, host=LOCALHOST, timeout=READ_TIMEOUT, receive_buffer=None,
-                 binary=False):
+                 binary=False, window=None):
         """receive_buffer sets SO_RCVBUF, so that a caller who stops reading
-        soon leaves the host's output waiting; binary agrees to binary mode."""
+        soon leaves the host's output waiting; binary agrees to binary mode;
+        window (columns, rows) is the size reported by NAWS."""
         self.timeout = timeout
         self.binary = binary
+        self.window = window
         self.sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         if receive_buffer:
             self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, receive_buffer)
@@ -301,6 +306,7 @@ class Caller:
         # Agree to what the host offers for a character-at-a-time session, refuse
         # the rest, as a telnet client does.
         agreed = (TELOPT_BINARY,) if self.binary else ()
+        agreed += (TELOPT_NAWS,) if self.window else ()
         if verb == WILL:
             reply = DO if option in (TELOPT_ECHO, TELOPT_SGA, *agreed) else DONT
         elif verb == DO:
@@ -308,6 +314,10 @@ class Caller:
         else:
             return
         self.sock.sendall(bytes([IAC, reply, option]))
+        if verb == DO and option == TELOPT_NAWS and self.window:
+            size = b"".join(n.to_bytes(2, "big") for n in self.window)
+            self.sock.sendall(bytes([IAC, SB, TELOPT_NAWS]) + size.replace(b"\xff", b"\xff\xff")
+                              + bytes([IAC, SE]))
 
     def _put(self, byte):
         receiving = self._zmodem is not None and not self._zmodem_over

@@ -140,6 +140,9 @@ def test_a_whole_visit_and_the_next(gui_door_on_c, caller_terminal, start_ftp_se
     caller.wait_until(lambda: browsing_enabled(caller), "browsing enabled after the download")
     assert (door.transfer / "demo-dat.bin").read_bytes() == ftp_tree_files[BINARY_PATH]
     assert len(door.records_after_download()) == 1
+    # SendDownloads is off: the file stays on the BBS's side.
+    assert not (caller.home / "downloads").exists()
+    assert not any("SendFile" in text for text in door.host.log_texts(node=1))
 
     # A new connect during a download: the box goes, the new listing comes.
     caller.double_click_entry(FILE_LIST, "demo-data.bin")
@@ -182,3 +185,35 @@ def test_a_whole_visit_and_the_next(gui_door_on_c, caller_terminal, start_ftp_se
     again.wait_for_browser()
     assert again.items(SERVER_BOX) == [address.lower(), *master]
     assert "ZENKO2.INI" not in again.output()
+
+
+def test_with_send_downloads_the_file_reaches_the_callers_downloads(
+        gui_door_on_c, caller_terminal, start_ftp_server, ftp_tree_files):
+    server = start_ftp_server("pyftpdlib")
+    door = gui_door_on_c(SendDownloads="1")
+    caller = caller_terminal(door.host)
+    browser = caller.wait_for_browser()
+    caller.type(browser, SERVER_BOX, f"127.0.0.1:{server.port}")
+    caller.press(browser, CONNECT_BUTTON)
+    wait_for_listing(caller, door, "/")
+    caller.type(browser, DIRECTORY_BOX, "/pub/software")
+    caller.press(browser, CHANGE_BUTTON)
+    wait_for_listing(caller, door, "/pub/software")
+    caller.double_click_entry(FILE_LIST, "demo-data.bin")
+    caller.wait_until(lambda: "Downloaded demo-dat.bin" in caller.output(), "the download stored",
+                      timeout=120)
+    payload = ftp_tree_files[BINARY_PATH]
+    downloads = caller.home / "downloads"
+    assert sorted(p.name for p in downloads.iterdir()) == ["demo-dat.bin"]
+    assert (downloads / "demo-dat.bin").read_bytes() == payload
+    # The caller is told where it went, in the terminal's window and on its console.
+    windows = "C:\\" + str(downloads.relative_to(caller.prefix / "drive_c")).replace("/", "\\")
+    told = f"Downloaded demo-dat.bin ({len(payload)} bytes) to {windows}\\demo-dat.bin"
+    terminal_window = caller.find(lambda w: w["class"] == "ZenkoTerminal")
+    assert terminal_window["controls"][0]["text"] == told
+    assert told in caller.output()
+    # The BBS keeps its copy and its record.
+    assert (door.transfer / "demo-dat.bin").read_bytes() == payload
+    assert len(door.records_after_download()) == 1
+    line = door.host.wait_for_log("SendFile ", node=1)
+    assert line.text.endswith(f"demo-dat.bin ({len(payload)} bytes)"), line.text

@@ -94,7 +94,10 @@ def test_the_gui_demo_without_a_display_walks_a_visit_with_pictures():
     ftp_port = free_port_block(41)
     env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
     transfer = REPO / "build" / "wineprefix" / "drive_c" / "zenko-demo" / "transfer"
+    downloads = REPO / "build" / "wineprefix-caller-x11" / "drive_c" / "zenko-demo" / "downloads"
     before = set(transfer.iterdir()) if transfer.exists() else set()
+    for old in downloads.glob("*") if downloads.exists() else []:
+        old.unlink()  # the caller's side of an earlier run
     made = set()
     try:
         done = subprocess.run(
@@ -107,6 +110,13 @@ def test_the_gui_demo_without_a_display_walks_a_visit_with_pictures():
         assert "an Xvfb of the demo's own" in output
         made = set(transfer.iterdir()) - before
         assert [path.read_bytes() for path in made] == [binary_bytes()]
+        # The door sent it on: byte-exact in the caller's downloads, and the
+        # closing note says where.
+        received = sorted(downloads.iterdir())
+        assert [path.name for path in received] == [path.name for path in made]
+        assert received[0].read_bytes() == binary_bytes()
+        assert (f"On the caller's side: {received[0]} ({len(binary_bytes())} bytes)"
+                in output), output
 
         # A picture for each step, each a drawn screen; where the transfer box
         # changed the screen it is drawn, not left black.
@@ -122,7 +132,12 @@ def test_the_gui_demo_without_a_display_walks_a_visit_with_pictures():
         changed = [box[i:i + 3] for i in range(0, len(box), 3) if box[i:i + 3] != browser_only[i:i + 3]]
         assert len(changed) > 2000
         assert sum(1 for rgb in changed if rgb == b"\0\0\0") < len(changed) / 5
+        # After the download the terminal's window, at the foot of the screen,
+        # shows where the file went: its text differs from the picture before.
+        foot = (0, HEIGHT - 100, WIDTH // 2, HEIGHT)
+        assert list(screens["6-downloaded"].pixels(foot)) != list(screens["5-transfer-box"].pixels(foot))
         assert not listening(ftp_port)
     finally:
         for path in made:
             path.unlink(missing_ok=True)
+            (downloads / path.name).unlink(missing_ok=True)

@@ -1,7 +1,8 @@
 """Which files the real terminal takes from a BBS: a BBS of the test's own
 speaks the host's link and sends names no door sends, which the terminal must
 refuse with a line on its console and without writing anything; the server
-list and a listing are still stored where the client looks for them."""
+list and a listing are still stored where the client looks for them, and a
+download for the caller only under a bare 8.3 name in its downloads folder."""
 
 import socket
 
@@ -21,9 +22,9 @@ class HostileBbs:
         self.link, _ = self.listener.accept()
         return self
 
-    def send_file(self, name, data):
+    def send_file(self, name, data, kind="S"):
         raw = name.encode("latin-1")
-        self.link.sendall(link_message("S", bytes([len(raw)]) + raw + data))
+        self.link.sendall(link_message(kind, bytes([len(raw)]) + raw + data))
 
     def close(self):
         for sock in (getattr(self, "link", None), self.listener):
@@ -56,5 +57,37 @@ def test_only_the_server_list_and_listings_are_stored(caller_terminal):
             assert not path.exists(), path
         assert not (caller.home / "sub").exists() and not (caller.home / "x").exists()
         assert (caller.home / "listings" / "LIST7.CMD").read_bytes() == b"listing\r\n"
+    finally:
+        bbs.close()
+
+
+def test_a_download_is_stored_only_under_a_bare_short_name(caller_terminal):
+    bbs = HostileBbs()
+    try:
+        caller = caller_terminal(bbs)
+        bbs.accept()
+        downloads = caller.home / "downloads"
+        hostile = ["..\\EVIL.TXT", "C:\\windows\\EVIL.TXT", "sub\\EVIL.TXT", "..",
+                   "LONGERNAME.TXT", "NUL.TXT", "EVIL.TXT:stream"]
+        for name in hostile:
+            bbs.send_file(name, b"written by the BBS\r\n", kind="D")
+        data = bytes(range(256)) * 64 + b"\xff\xff\r\0"
+        bbs.send_file("GOOD.BIN", data, kind="D")
+        # The last one's message comes after all the refusals.
+        caller.wait_until(lambda: "Downloaded GOOD.BIN" in caller.output(), "the download stored")
+        output = caller.output()
+        for name in hostile:
+            assert f'Refused a download from the BBS: "{name}"' in output, output
+        assert sorted(p.name for p in downloads.iterdir()) == ["GOOD.BIN"]
+        assert (downloads / "GOOD.BIN").read_bytes() == data
+        windows = "C:\\" + str(downloads.relative_to(caller.prefix / "drive_c")).replace("/", "\\")
+        assert f"Downloaded GOOD.BIN ({len(data)} bytes) to {windows}\\GOOD.BIN" in output, output
+        assert not (caller.home / "EVIL.TXT").exists()
+        assert not list(caller.home.rglob("EVIL.TXT*"))
+        # A download of the server list's name is the caller's file, not the client's list.
+        bbs.send_file("ZENKO2.INI", b"[ZENKO]\r\nserver0=evil.example\r\n", kind="D")
+        caller.wait_until(lambda: "Downloaded ZENKO2.INI" in caller.output(), "the second download")
+        assert not (caller.home / "ZENKO2.INI").exists()
+        assert (downloads / "ZENKO2.INI").exists()
     finally:
         bbs.close()

@@ -123,12 +123,13 @@ def test_callers_waiting_do_not_hold_up_another(start_host):
 
 def test_a_caller_who_does_not_read_holds_up_nobody(start_host, tmp_path):
     # Much more than the host's output queue and the socket buffers hold: the
-    # visit that shows it must wait for its caller, and only that visit.
+    # visit that shows it must wait for its caller, and only that visit. The
+    # file comes whole, not a page at a time, so that it is the output that waits.
     text = tmp_path / "text"
     text.mkdir()
     lines = [f"line {n:06d}" for n in range(400000)]
     (text / "BIG.TXT").write_bytes(("\n".join(lines) + "\n").encode())
-    host = start_host(args=["--text", windows_path(text)])
+    host = start_host(args=["--text", windows_path(text), "--paging", "off"])
 
     slow = host.call("Slow Reader", receive_buffer=4096)
     slow.expect(PROMPT)

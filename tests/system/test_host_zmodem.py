@@ -53,7 +53,8 @@ def test_a_file_reaches_the_caller_byte_exact(host, tmp_path, name, payload):
     caller = host.call("John Smith", binary=True)
     caller.expect(PROMPT)
     request_send(caller, source)
-    caller.expect(f"Sending {name} to you by ZMODEM.\r\n")
+    caller.expect(f"Sending {name} to you by ZMODEM.\r\n"
+                  f"{len(payload)} bytes; Ctrl-X five times skips it.\r\n")
 
     status, said = caller.receive_zmodem(received)
     assert status == 0, said
@@ -156,6 +157,22 @@ def test_hanging_up_during_a_transfer_frees_the_node(host, tmp_path):
     again = host.call("Jane Doe")
     again.expect("node 2 for Jane / Doe")
     again.expect(PROMPT)
+
+
+def test_a_telnet_without_a_zmodem_receiver_is_told_why(host, tmp_path):
+    # A telnet that takes binary mode but has nothing behind it that speaks
+    # ZMODEM: sz gives up on the silent receiver after its own timeout.
+    source = tmp_path / "INDEX0"
+    source.write_bytes(b"index\n")
+    caller = host.call("John Smith", binary=True)
+    caller.expect(PROMPT)
+    request_send(caller, source)
+    caller.expect("INDEX0 was not sent: no ZMODEM receiver answered (your terminal did not start "
+                  "a ZMODEM download).\r\n" + sent_marker(source), timeout=120)
+    caller.expect(PROMPT)
+    line = host.wait_for_log(f"SendFile {windows_path(source)} by ZMODEM: no ZMODEM receiver "
+                             "answered", node=1)
+    assert "sz exit status" in line.text
 
 
 def test_a_telnet_without_binary_mode_is_told(host, tmp_path):

@@ -122,7 +122,8 @@ def text_caller(visit, get):
 def test_hostile_server_text(name, text_door, tmp_path):
     scenario = load_scenario(name)
     get, complete = caller_plan(scenario)
-    door = text_door(ReplyTimeout=REPLY_TIMEOUT)
+    # Some listings run to thousands of lines: shown whole, as the checks read them.
+    door = text_door(args=["--paging", "off"], ReplyTimeout=REPLY_TIMEOUT)
     server = ScriptedFtpServer(scenario).start()
     try:
         visit = door.visit()

@@ -1,7 +1,9 @@
 """The demo as the README tells a person to run it: demo/demo.py starts the
-FTP server with the sample archive and the host, and its telnet runs in a
-tmux pane where the caller browses and downloads. Afterwards the files the
-demo names hold what the visit did, and everything it started has stopped."""
+FTP server with the sample archive and the host, and its caller (./zenko
+call) runs in a tmux pane where the caller browses, downloads and takes the
+file by ZMODEM. Afterwards the files the demo names hold what the visit did,
+everything it started has stopped, and the demo starts again at once on the
+same ports. Every port the demo uses is a free one."""
 
 import os
 import re
@@ -57,7 +59,7 @@ def listening(port):
 
 
 def end_telnet(pane):
-    """On a failure: ends the demo's telnet by its process id, so that the
+    """On a failure: ends the demo's caller by its process id, so that the
     demo itself stops what it started."""
     if pane.finished():
         return
@@ -71,20 +73,22 @@ def end_telnet(pane):
     pane.wait_finished(timeout=30)
 
 
+def demo_command(ftp_port, telnet_port, gui_port):
+    return (f"/usr/bin/python3 {DEMO} --ftp-port {ftp_port} --telnet-port {telnet_port} "
+            f"--gui-port {gui_port}")
+
+
 def test_the_demo_from_call_to_download(tmux, zenko_ini):
     ftp_port = free_port_block(41)  # the demo's passive ports are the next 40
     telnet_port = pick_port()
     gui_port = pick_port()
-    transfer, outbox = RUN / "transfer", RUN / "outbox"
+    transfer, received = RUN / "transfer", RUN / "received"
     download_log, host_log = RUN / "downloads.log", RUN / "host.log"
     before = set(transfer.iterdir()) if transfer.exists() else set()
-    caller_outbox = outbox / "Demo_Tester"
-    had_outbox = caller_outbox.exists()
     log_size = download_log.stat().st_size if download_log.exists() else 0
     host_log_size = host_log.stat().st_size if host_log.exists() else 0
 
-    pane = tmux(f"/usr/bin/python3 {DEMO} --ftp-port {ftp_port} --telnet-port {telnet_port} "
-                f"--gui-port {gui_port}", cwd=REPO, height=50)
+    pane = tmux(demo_command(ftp_port, telnet_port, gui_port), cwd=REPO, height=50)
     made = []
     try:
         rows = pane.wait_for(at_prompt("Name: "), timeout=DEMO_START_TIMEOUT)
@@ -94,8 +98,7 @@ def test_the_demo_from_call_to_download(tmux, zenko_ini):
         assert told == {"Transfer folder": transfer, "Download log": download_log,
                         "Host log": host_log}, rows
         assert f"In the door: E, then server {LOCALHOST}:{ftp_port}; C to change directory," in rows
-        # Its own telnet cannot take ZMODEM: files go to the outbox, and it says so.
-        assert f"Files you take at a send offer land in {outbox}, one folder per caller" in rows
+        assert f"(./zenko call) stores them in {received}. To call in with a terminal of your" in rows
 
         pane.type(CALLER)
         pane.press("Enter")
@@ -119,8 +122,13 @@ def test_the_demo_from_call_to_download(tmux, zenko_ini):
         rows = pane.wait_for("(Y/N)?", timeout=TRANSFER_TIMEOUT)
         local_name = next(re.match(r"Local Name: (\S+) - ", row)[1] for row in rows
                           if row.startswith("Local Name: "))
-        made = [transfer / local_name, caller_outbox / local_name]
+        made = [transfer / local_name, received / local_name]
+        (received / local_name).unlink(missing_ok=True)  # a file of an earlier run
         pane.type("Y")
+        # The caller's own lines: where the file goes, and that it came.
+        pane.wait_for(f"[zmodem] a file is coming; it goes to {received}")
+        pane.wait_for(f"[zmodem] received {local_name} ({len(binary_bytes())} bytes) in {received}",
+                      timeout=TRANSFER_TIMEOUT)
         pane.wait_for(f"File sent to you: {local_name}")
         pane.type("B")
         pane.wait_for(lambda rows: last_row(rows) == "  Your choice:"
@@ -131,17 +139,18 @@ def test_the_demo_from_call_to_download(tmux, zenko_ini):
         end_telnet(pane)
 
     try:
-        # The demo's closing words name the same files.
+        # The demo's closing words name the same files, and the one on the caller's side.
         told = reported_paths(rows, r"(?:The demo has stopped\. )?(?P<label>Transfer folder|"
                                     r"Download log|Host log): (?P<path>/\S+)$")
         assert told == {"Transfer folder": transfer, "Download log": download_log,
                         "Host log": host_log}, rows
-
-        # The download, byte-exact, in the transfer folder and in the caller's outbox.
         binary = binary_bytes()
+        assert f"On the caller's side: {received / local_name} ({len(binary)} bytes)" in rows, rows
+
+        # The download, byte-exact, in the transfer folder and on the caller's side.
         assert set(transfer.iterdir()) - before == {transfer / local_name}
         assert (transfer / local_name).read_bytes() == binary
-        assert (caller_outbox / local_name).read_bytes() == binary
+        assert (received / local_name).read_bytes() == binary
 
         # One record in the download log; the visit in this run's part of the host log.
         record = download_log.read_bytes()[log_size:].decode("latin-1").split("\r\n")
@@ -155,22 +164,43 @@ def test_the_demo_from_call_to_download(tmux, zenko_ini):
         assert f"listening on {LOCALHOST}:{telnet_port}" in texts
         start, stop = texts.index("* ZENKO - start"), texts.index("* ZENKO - stop")
         assert start < texts.index("transferred: demo-data.bin") < stop
+        assert any(text.endswith("by ZMODEM: sent") for text in texts[start:stop]), texts
 
         # When the caller left, the demo stopped the FTP server and the host.
         assert not listening(ftp_port) and not listening(telnet_port)
+
+        # At once again on the same ports: the connections the caller left,
+        # waiting out their time, are no reason to refuse.
+        again = tmux(demo_command(ftp_port, telnet_port, gui_port), cwd=REPO, height=50)
+        try:
+            again.wait_for(at_prompt("Name: "), timeout=DEMO_START_TIMEOUT)
+            again.press("C-]")  # the caller hangs up
+            rows = again.wait_finished(timeout=SERVER_TIMEOUT)
+            assert "The demo has stopped. Transfer folder: " + str(transfer) in "\n".join(rows)
+        finally:
+            end_telnet(again)
     finally:
         # The run folder is the person's own: take back what this test added.
         for path in made:
             path.unlink(missing_ok=True)
-        if not had_outbox and caller_outbox.exists() and not any(caller_outbox.iterdir()):
-            caller_outbox.rmdir()
         if download_log.exists() and download_log.stat().st_size > log_size:
             with open(download_log, "r+b") as log:
                 log.truncate(log_size)
 
 
+def test_a_port_that_is_taken_is_still_refused():
+    with socket.create_server((LOCALHOST, 0)) as taken:
+        port = taken.getsockname()[1]
+        done = subprocess.run(["/usr/bin/python3", str(DEMO), "--ftp-port", str(free_port_block(41)),
+                               "--telnet-port", str(port), "--gui-port", str(pick_port())],
+                              cwd=REPO, capture_output=True, text=True, timeout=60)
+    assert done.returncode != 0
+    assert done.stderr.strip() == (f"demo: {LOCALHOST}:{port} (telnet) is in use; pick another "
+                                   "with --telnet-port")
+
+
 def test_a_zmodem_terminal_gets_the_file_on_its_own_side(zenko_ini, tmp_path):
-    """The demo without its own telnet: a caller whose terminal takes ZMODEM
+    """The demo without its own caller: a caller whose terminal takes ZMODEM
     (here rz behind a telnet in binary mode) takes the help file at the
     send offer and has it in its own folder."""
     ftp_port = free_port_block(41)
@@ -178,7 +208,8 @@ def test_a_zmodem_terminal_gets_the_file_on_its_own_side(zenko_ini, tmp_path):
     output = tmp_path / "demo-output.txt"
     with open(output, "wb") as printed:
         demo = subprocess.Popen(["/usr/bin/python3", str(DEMO), "--ftp-port", str(ftp_port),
-                                 "--telnet-port", str(telnet_port), "--no-telnet"],
+                                 "--telnet-port", str(telnet_port), "--gui-port", str(pick_port()),
+                                 "--no-telnet"],
                                 cwd=REPO, stdout=printed, stderr=subprocess.STDOUT,
                                 stdin=subprocess.DEVNULL)
     caller = None

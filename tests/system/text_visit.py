@@ -209,6 +209,7 @@ class Visit:
         """The send offer taken: the host's ZMODEM send of name goes to rz in
         folder; returns rz's exit status and what it said."""
         self.expect_exactly(f"Yes\r\n\r\nSending {name} to you by ZMODEM.\r\n")
+        self.caller.expect("Ctrl-X five times skips it.\r\n")
         received = self.caller.receive_zmodem(folder, **rz)
         self.expect_exactly("rz\r")  # sz's word to terminals that start ZMODEM by themselves
         return received

@@ -30,13 +30,14 @@ TEST(HostArguments, DefaultsWithoutArguments) {
   EXPECT_STREQ(options.outbox, "outbox");
   EXPECT_EQ(options.send, SEND_ZMODEM);
   EXPECT_STREQ(options.sz, "/usr/bin/sz");
+  EXPECT_TRUE(options.paging);
 }
 
 TEST(HostArguments, EveryOptionInBothForms) {
   HostOptions options;
   ASSERT_EQ(Parse({"--door", "d.dll", "--telnet=0.0.0.0:23", "--gui", "10.1.2.3:99", "--nodes",
                    "32", "--text=T", "--log", "L", "--outbox", "O", "--dial-up-wait=5", "--send",
-                   "outbox", "--sz=/opt/sz"},
+                   "outbox", "--sz=/opt/sz", "--paging", "off"},
                   options),
             ARGUMENTS_OK);
   EXPECT_STREQ(options.door, "d.dll");
@@ -52,6 +53,7 @@ TEST(HostArguments, EveryOptionInBothForms) {
   EXPECT_EQ(options.dialUpWait, 5);
   EXPECT_EQ(options.send, SEND_OUTBOX);
   EXPECT_STREQ(options.sz, "/opt/sz");
+  EXPECT_FALSE(options.paging);
   ASSERT_EQ(Parse({"--send=outbox", "--send=zmodem"}, options), ARGUMENTS_OK);
   EXPECT_EQ(options.send, SEND_ZMODEM);
 }
@@ -86,6 +88,7 @@ TEST(HostArguments, BadArgumentsSayWhatIsWrong) {
       {{"--help=yes"}, "--help takes no value"},
       {{"--send", "xmodem"}, "--send wants zmodem or outbox"},
       {{"--send", "ZMODEM"}, "--send wants zmodem or outbox"},
+      {{"--paging", "no"}, "--paging wants on or off"},
       {{"--sz", ""}, "--sz needs a path"},
   };
   for (const auto &c : cases) {

@@ -45,6 +45,7 @@ const FilterCase FILTER_CASES[] = {
     {"a requested option is refused", IAC + DO + NAWS, "", IAC + WONT + NAWS},
     {"each refusal goes once", IAC + WILL + TTYPE + IAC + WILL + TTYPE, "", IAC + DONT + TTYPE},
     {"WONT and DONT get no reply", IAC + WONT + ECHO_ + IAC + DONT + SGA + "z", "z", ""},
+    {"the window size that the host asked for needs no reply", IAC + WILL + NAWS + "k", "k", ""},
     {"subnegotiation is skipped, IAC IAC inside it too",
      "a" + IAC + SB + NAWS + "\x00\x50" + IAC + IAC + "\x18" + IAC + SE + "b", "ab", ""},
 };
@@ -82,6 +83,37 @@ TEST(TelnetFilter, SmallBuffersAreFilledNotOverrun) {
   EXPECT_EQ(dataLength, 3u);
   EXPECT_EQ(std::string((char *)data, 3), "abc");
   EXPECT_EQ(data[3], 'G');
+}
+
+TEST(TelnetFilter, TheWindowSizeComesFromNaws) {
+  struct Case {
+    const char *what;
+    std::string in;
+    unsigned columns, rows;
+  } cases[] = {
+      {"80 x 30", IAC + SB + NAWS + std::string("\0\x50\0\x1e", 4) + IAC + SE, 80, 30},
+      {"a 255 inside is doubled", IAC + SB + NAWS + std::string("\x01", 1) + IAC + IAC +
+                                      std::string("\0\x28", 2) + IAC + SE, 511, 40},
+      {"a report too short says nothing", IAC + SB + NAWS + std::string("\0\x50", 2) + IAC + SE, 0, 0},
+      {"another option's data is no size",
+       IAC + SB + TTYPE + std::string("\0\x50\0\x1e", 4) + IAC + SE, 0, 0},
+  };
+  for (const Case &c : cases) {
+    TelnetInput input;
+    ResetTelnetInput(input);
+    EXPECT_EQ(Filter(input, "a" + c.in + "b").data, "ab") << c.what;
+    EXPECT_EQ(input.windowColumns, c.columns) << c.what;
+    EXPECT_EQ(input.windowRows, c.rows) << c.what;
+    ResetTelnetInput(input);
+    for (char byte : c.in) Filter(input, std::string(1, byte));
+    EXPECT_EQ(input.windowRows, c.rows) << c.what << ", byte by byte";
+  }
+  // A window made smaller later: the new report counts.
+  TelnetInput input;
+  ResetTelnetInput(input);
+  Filter(input, IAC + SB + NAWS + std::string("\0\x50\0\x30", 4) + IAC + SE);
+  Filter(input, IAC + SB + NAWS + std::string("\0\x50\0\x18", 4) + IAC + SE);
+  EXPECT_EQ(input.windowRows, 24u);
 }
 
 const std::string BINARY = std::string(1, '\0');

@@ -19,6 +19,7 @@ struct JudgeCase {
   bool cancelled;
   ZmodemOutcome outcome;
   int status;
+  bool answered = true;  // a receiver's header came from the caller
 };
 
 const JudgeCase JUDGE_CASES[] = {
@@ -32,12 +33,19 @@ const JudgeCase JUDGE_CASES[] = {
      ZMODEM_FAILED, -1},
     {"the last exit line counts", "zmodem-exit 0 was the name\nzmodem-exit 2\n", false,
      ZMODEM_FAILED, 2},
+    {"nobody answered: a telnet without a ZMODEM receiver", "\nzmodem-exit 128\n", false,
+     ZMODEM_NO_RECEIVER, 128, false},
+    {"a cancel without a receiver is still the caller's cancel", "\nzmodem-exit 128\n", true,
+     ZMODEM_CANCELLED, 128, false},
 };
 
 TEST(ZmodemReport, JudgesTheOutcome) {
   for (const JudgeCase &c : JUDGE_CASES) {
     int status = 99;
-    EXPECT_EQ(JudgeZmodemSend(Report(c.said), c.cancelled, &status), c.outcome) << c.what;
+    ZmodemCancelWatch caller = {};
+    caller.cancelled = c.cancelled;
+    caller.answered = c.answered;
+    EXPECT_EQ(JudgeZmodemSend(Report(c.said), caller, &status), c.outcome) << c.what;
     EXPECT_EQ(status, c.status) << c.what;
   }
 }
@@ -51,7 +59,7 @@ TEST(ZmodemReport, KeepsTheEndOfALongReport) {
   EXPECT_EQ(report.length, (size_t)ZmodemReport::KEPT);
   EXPECT_EQ(std::string(report.text).substr(report.length - tail.size()), tail);
   int status;
-  EXPECT_EQ(JudgeZmodemSend(report, false, &status), ZMODEM_REFUSED);
+  EXPECT_EQ(JudgeZmodemSend(report, ZmodemCancelWatch(), &status), ZMODEM_REFUSED);
 }
 
 TEST(ZmodemReport, FiveCansInARowAreTheAbort) {
@@ -66,6 +74,17 @@ TEST(ZmodemReport, FiveCansInARowAreTheAbort) {
   EXPECT_FALSE(watch.cancelled);
   WatchForCancel(watch, (const unsigned char *)"\x18\x18\x08\x08", 4);
   EXPECT_TRUE(watch.cancelled);
+}
+
+TEST(ZmodemReport, AReceiversHeaderIsItsAnswer) {
+  ZmodemCancelWatch watch = {};
+  // Keys and telnet's line ends are no answer; a ZPAD cut from its ZDLE still is.
+  WatchForCancel(watch, (const unsigned char *)"y\r\n*x", 5);
+  EXPECT_FALSE(watch.answered);
+  WatchForCancel(watch, (const unsigned char *)"**", 2);
+  WatchForCancel(watch, (const unsigned char *)"\x18" "B01", 4);
+  EXPECT_TRUE(watch.answered);
+  EXPECT_FALSE(watch.cancelled);
 }
 
 TEST(ZmodemReport, CommandLineQuotesThePaths) {

@@ -70,6 +70,13 @@ TEST(LinkMessages, FileCarriesNameAndAnyBytes) {
   EXPECT_EQ(std::string((const char *)m.name, m.nameLength), "C:\\BBS\\FTP\\LIST1.CMD");
   EXPECT_EQ(std::string((const char *)m.data, m.dataLength), data);
   EXPECT_EQ(used, LINK_HEADER_LENGTH + 1 + 20 + data.size());  // the frame after it is left
+
+  // A download for the caller has the same body under a kind of its own.
+  std::string download = Message('D', std::string("\x0c" "DEMO-DAT.BIN", 13) + data);
+  ASSERT_EQ(Parse(download, LINK_TO_TERMINAL_MAX, &m, &used, &why), LINK_MESSAGE) << why;
+  EXPECT_EQ(m.kind, LINK_DOWNLOAD);
+  EXPECT_EQ(std::string((const char *)m.name, m.nameLength), "DEMO-DAT.BIN");
+  EXPECT_EQ(std::string((const char *)m.data, m.dataLength), data);
 }
 
 TEST(LinkMessages, IncompleteUntilTheLastByte) {
@@ -103,6 +110,7 @@ TEST(LinkMessages, BadMessagesAreRefusedAsSoonAsTheyShow) {
       {File("", "data"), LINK_TO_TERMINAL_MAX},                 // no name
       {Message('S', std::string("\x09" "abc", 4)), LINK_TO_TERMINAL_MAX},  // name past the body
       {File(std::string("a\0b", 3), "x"), LINK_TO_TERMINAL_MAX},
+      {Message('D', ""), LINK_TO_TERMINAL_MAX},                 // a download without a name
       {File("LIST1.CMD", "x"), 10},  // longer than the receiver takes
   };
   for (const Case &c : cases) {

@@ -66,6 +66,55 @@ TEST(FilePlace, RefusesAPathTooLongToStore) {
   EXPECT_FALSE(FilePlace(name.c_str(), path));
 }
 
+// A download: a bare 8.3 name in the downloads folder, within the size bound.
+TEST(DownloadPlace, OnlyABareShortNameOfABoundedSize) {
+  struct Case {
+    const char *name;
+    unsigned long size;
+    const char *path;  // nullptr: refused
+  } cases[] = {
+      {"DEMO-DAT.BIN", 3145728, "C:\\dl\\DEMO-DAT.BIN"},
+      {"readme", 0, "C:\\dl\\readme"},
+      {"A.B", DOWNLOAD_SIZE_MAX, "C:\\dl\\A.B"},
+      {"A.B", DOWNLOAD_SIZE_MAX + 1, nullptr},
+      {"", 1, nullptr},
+      {"..", 1, nullptr},
+      {"...", 1, nullptr},
+      {".profile", 1, nullptr},
+      {"..\\X.TXT", 1, nullptr},
+      {"C:\\X.TXT", 1, nullptr},
+      {"C:X.TXT", 1, nullptr},
+      {"sub/X.TXT", 1, nullptr},
+      {"TOOLONGNA.TXT", 1, nullptr},
+      {"NAME.TEXT", 1, nullptr},
+      {"NAME.", 1, nullptr},
+      {"A.B.C", 1, nullptr},
+      {"A B.TXT", 1, nullptr},
+      {"A*.TXT", 1, nullptr},
+      {"A\x01.TXT", 1, nullptr},
+      {"NUL", 1, nullptr},
+      {"con.txt", 1, nullptr},
+      {"COM1.BIN", 1, nullptr},
+      {"LPT9", 1, nullptr},
+      {"COM0.BIN", 1, "C:\\dl\\COM0.BIN"},
+      {"CONSOLE.TXT", 1, "C:\\dl\\CONSOLE.TXT"},
+  };
+  for (const Case &c : cases) {
+    char path[FILE_PLACE_WIDTH];
+    bool stored = DownloadPlace(c.name, c.size, "C:\\dl", path);
+    if (c.path == nullptr) {
+      EXPECT_FALSE(stored) << c.name << " -> " << path;
+      EXPECT_STREQ(path, "") << c.name;
+    } else {
+      ASSERT_TRUE(stored) << c.name;
+      EXPECT_STREQ(path, c.path);
+    }
+  }
+  char path[FILE_PLACE_WIDTH];
+  std::string deep(FILE_PLACE_WIDTH, 'd');
+  EXPECT_FALSE(DownloadPlace("A.TXT", 1, deep.c_str(), path));
+}
+
 struct EscapeCase {
   const char *text;
   const char *json;
