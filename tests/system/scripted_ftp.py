@@ -28,6 +28,7 @@ sends, answering nothing, until the client closes, a Close step closed the
 connection, or stop() is called.
 """
 
+import functools
 import re
 import socket
 import threading
@@ -37,7 +38,11 @@ from pathlib import Path
 
 HOST = "127.0.0.1"
 SCENARIO_DIR = Path(__file__).resolve().parent / "scenarios"
+STATES_HEADER = Path(__file__).resolve().parents[2] / "door" / "core" / "control_states.h"
 DEFAULT_TIMEOUT = 10.0
+# How long a test waits for what a whole run of the client makes the server do:
+# generous, for a busy machine.
+RUN_BOUND = 60.0
 DEFAULT_227 = b"227 Entering Passive Mode ({h1},{h2},{h3},{h4},{p1},{p2}).\r\n"
 
 
@@ -110,15 +115,21 @@ class Close:
 
 @dataclass
 class Scenario:
+    """A scenario file: the server's scripts and the case around them (the
+    format is in scenarios/README.md)."""
     name: str
     description: str = ""
     scripts: list = field(default_factory=list)
-    # Every other [section] of the file, as its lines, for the test that uses
-    # the scenario (the caller's actions, what the caller should see, ...).
-    sections: dict = field(default_factory=dict)
-    # The [commands] section: the whole transcript expected, each line with
-    # its CR LF; None when the file has none.
+    # [driver]: the engine driver's steps, as text ("connect", "wait=CS_LIST_DONE").
+    driver: list = None
+    # [commands]: the whole transcript expected, each line with its CR LF.
     commands: list = None
+    # [shown]: status lines the caller must see in this order, as text.
+    shown: list = None
+    # [states]: every state the session enters, by name, in order.
+    states: list = None
+    # Every other [section] of the file, as its lines ([hostile], [file], ...).
+    sections: dict = field(default_factory=dict)
 
     def expected_commands(self):
         """The expected transcript: the [commands] section when there is one,
@@ -194,6 +205,17 @@ def parse_step(line, line_no=0):
     raise ScenarioError(f"line {line_no}: unknown step {line!r}")
 
 
+# Sections that hold one item a line (escapes as in [server]), and what each
+# becomes in a Scenario.
+_LIST_SECTIONS = ("driver", "commands", "shown", "states")
+
+
+@functools.lru_cache(maxsize=None)
+def state_names():
+    """The control states' names, from the door's one list of them."""
+    return re.findall(r"X\((CS_[A-Z_]+), -?\d+\)", STATES_HEADER.read_text())
+
+
 def parse_scenario(text, name="scenario"):
     """Reads a scenario from its text (the format in scenarios/README.md)."""
     scenario = Scenario(name)
@@ -205,10 +227,10 @@ def parse_scenario(text, name="scenario"):
             section = header.group(1)
             if section == "server":
                 scenario.scripts.append([])
-            elif section == "commands":
-                if scenario.commands is not None:
-                    raise ScenarioError(f"line {line_no}: a second [commands] section")
-                scenario.commands = []
+            elif section in _LIST_SECTIONS:
+                if getattr(scenario, section) is not None:
+                    raise ScenarioError(f"line {line_no}: a second [{section}] section")
+                setattr(scenario, section, [])
             else:
                 scenario.sections.setdefault(section, [])
             continue
@@ -218,12 +240,19 @@ def parse_scenario(text, name="scenario"):
             elif line.strip():
                 raise ScenarioError(f"line {line_no}: text before the first section")
             continue
+        if section in ("server",) + _LIST_SECTIONS and (not line.strip() or line.startswith("#")):
+            continue
         if section == "server":
-            if line.strip() and not line.startswith("#"):
-                scenario.scripts[-1].append(parse_step(line, line_no))
+            scenario.scripts[-1].append(parse_step(line, line_no))
         elif section == "commands":
-            if line.strip() and not line.startswith("#"):
-                scenario.commands.append(unescape(line) + b"\r\n")
+            scenario.commands.append(unescape(line) + b"\r\n")
+        elif section in ("driver", "shown"):
+            getattr(scenario, section).append(unescape(line).decode("latin-1"))
+        elif section == "states":
+            for state in line.split():
+                if state not in state_names():
+                    raise ScenarioError(f"line {line_no}: no state is named {state}")
+                scenario.states.append(state)
         else:
             scenario.sections[section].append(line)
     if not scenario.scripts:
@@ -285,7 +314,8 @@ class _Connection:
         self.listener = None
         self.data = None
         self.data_connections = 0
-        self.done = threading.Event()
+        self.played = threading.Event()  # every step has run, or one failed
+        self.done = threading.Event()    # ... and the client has gone
         self.control.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
 
     def fail(self, message):
@@ -332,10 +362,12 @@ class _Connection:
                     return
                 if not self.play(step, number):
                     return
+            self.played.set()
             self.record_until_closed()
         except Exception as error:  # a fault in the script or the server itself
             self.fail(f"{type(error).__name__}: {error}")
         finally:
+            self.played.set()
             self.close_all()
             self.done.set()
 
@@ -571,7 +603,7 @@ class ScriptedFtpServer:
         with self._lock:
             return self.connections[index].data_connections if index < len(self.connections) else 0
 
-    def wait(self, timeout=DEFAULT_TIMEOUT * 2):
+    def wait(self, timeout=RUN_BOUND):
         """Waits until every script has had its connection and ended (the
         client closed, or a step closed or failed). Returns False on timeout."""
         deadline = time.monotonic() + timeout
@@ -583,6 +615,26 @@ class ScriptedFtpServer:
                 return True
             time.sleep(0.02)
         return False
+
+    def played(self):
+        """Whether every script has had its connection and played its last
+        step (or failed one): all the server will do has been done."""
+        with self._lock:
+            return (len(self.connections) == len(self.scripts)
+                    and all(c.played.is_set() for c in self.connections))
+
+    def sign_when_played(self, path, timeout=RUN_BOUND):
+        """Creates the file `path` once the server has played its scripts, so
+        that a program that cannot ask (the engine driver) can wait for it."""
+        def sign():
+            deadline = time.monotonic() + timeout
+            while not self.played() and not self._stopping.is_set():
+                if time.monotonic() > deadline:
+                    return
+                time.sleep(0.02)
+            if self.played():
+                Path(path).touch()
+        threading.Thread(target=sign, daemon=True, name=f"scripted-ftp-{self.port}-sign").start()
 
     def check(self):
         """Raises AssertionError when a step failed, with every transcript."""
