@@ -61,6 +61,12 @@ RUN_TIMEOUT = 120.0
 FIRST_NAME, LAST_NAME = "Ann", "Lee"
 CALLER_NAME = f"{FIRST_NAME} {LAST_NAME}"
 
+# The waits for the end of an operation, whether it went well or the
+# connection failed.
+LISTED = "wait=CS_LIST_DONE,CS_FAILED"
+SHOWN = "wait=CS_SHOW_DONE,CS_FAILED"
+DOWNLOADED = "wait=CS_DOWNLOAD_DONE,CS_FAILED"
+
 # The driver's status when ZENKO.INI did not give the settings it was told.
 CONFIG_CHANGED = 3
 
@@ -329,8 +335,9 @@ def run_scripted(engine, server, steps, **options):
     waits until the server has played its scripts and the door has read all
     that it sent. Returns the run once the
     server has seen the client go, so that its record is whole."""
-    played = engine.folder / f"played-{engine.runs + 1}"
-    played.unlink(missing_ok=True)
+    # The sign is made outside the folders the tests look at.
+    signs = Path(tempfile.mkdtemp(prefix="zk-sign-"))
+    played = signs / "played"
     driver_steps = []
     for step in steps:
         if step == "connect":
@@ -340,7 +347,10 @@ def run_scripted(engine, server, steps, **options):
             driver_steps.append(f"wait-file={host_harness.windows_path(played)}")
             step = "wait-read"
         driver_steps.append(step)
-    run = engine.run(*driver_steps, **options)
+    try:
+        run = engine.run(*driver_steps, **options)
+    finally:
+        shutil.rmtree(signs, ignore_errors=True)
     assert server.wait(), f"the server's script did not end:\n{server.describe()}\n{run.output}"
     return run
 

@@ -633,7 +633,10 @@ class ScriptedFtpServer:
                     return
                 time.sleep(0.02)
             if self.played():
-                Path(path).touch()
+                try:
+                    Path(path).touch()
+                except FileNotFoundError:
+                    pass  # the run that waited for it has ended and taken its folder
         threading.Thread(target=sign, daemon=True, name=f"scripted-ftp-{self.port}-sign").start()
 
     def check(self):

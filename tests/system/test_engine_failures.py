@@ -9,7 +9,7 @@ import re
 
 import pytest
 
-from engine_driver import EngineDriver, engine, run_scripted  # noqa: F401  (fixture)
+from engine_driver import DOWNLOADED, EngineDriver, engine, run_scripted  # noqa: F401  (fixture)
 from scripted_ftp import ScriptedFtpServer, load_scenario
 from small_filesystem import tmpfs
 
@@ -46,7 +46,7 @@ WRITE_FAILURES = {
 @pytest.mark.parametrize("name", WRITE_FAILURES)
 def test_short_write_ends_download_and_deletes_file(engine, name):
     run, _ = play(engine, "download-blocks", "connect", "wait=CS_LIST_DONE",
-                  *WRITE_FAILURES[name], "get=blocks.bin", "wait=CS_DOWNLOAD_DONE,CS_FAILED",
+                  *WRITE_FAILURES[name], "get=blocks.bin", DOWNLOADED,
                   "wait-server", "end=1", settings={"ReadBlock": "1000"})
     assert "Error writing file" in run.status()
     assert "Error writing file" in run.log()
@@ -58,7 +58,7 @@ def test_short_write_ends_download_and_deletes_file(engine, name):
 
 def test_file_that_cannot_be_created(engine):
     run, server = play(engine, "download-blocks", "connect", "wait=CS_LIST_DONE",
-                       "seam=fail-create", "get=blocks.bin", "wait=CS_DOWNLOAD_DONE,CS_FAILED",
+                       "seam=fail-create", "get=blocks.bin", DOWNLOADED,
                        "wait-server", "end=1")
     assert "Error creating file" in run.status()
     assert "Error creating file" in run.log()
@@ -74,7 +74,7 @@ def test_download_onto_a_full_filesystem():
     with tmpfs("size=32k", "zenko-full") as folder:
         engine = EngineDriver(folder)
         run, _ = play(engine, "download-large", "connect", "wait=CS_LIST_DONE", "get=large.bin",
-                      "wait=CS_DOWNLOAD_DONE,CS_FAILED", "wait-server", "end=1")
+                      DOWNLOADED, "wait-server", "end=1")
         assert "Error writing file" in run.status(), run.output
         assert transferred(engine) == {}, "the partial file stays on the full disk"
         assert engine.log_lines() == []

@@ -13,7 +13,8 @@ import socket
 import pytest
 
 import host_harness
-from engine_driver import CALLER_NAME, FakeResolver, engine, run_scripted  # noqa: F401
+from engine_driver import (CALLER_NAME, DOWNLOADED, LISTED, FakeResolver, engine,  # noqa: F401
+                           run_scripted)
 from scripted_ftp import Accept, SendData, ScriptedFtpServer, load_scenario
 
 # The password the scenario files' [commands] and [shown] sections hold.
@@ -43,10 +44,10 @@ def play(engine, name, *steps, settings=None, password=PASSWORD):
 
 
 def check_case(run, server, scenario):
-    """What the scenario file says must be seen: the commands, the lines shown
-    (in this order, others between) and the states entered."""
-    if scenario.commands is not None:
-        assert server.transcript == scenario.commands, server.commands
+    """What the scenario file says must be seen: the commands (without a
+    [commands] section, those its script expects), the lines shown (in this
+    order, others between) and the states entered."""
+    assert server.transcript == scenario.expected_commands(), server.commands
     if scenario.shown is not None:
         assert in_order(run.status(), scenario.shown), run.status()
     if scenario.states is not None:
@@ -324,7 +325,7 @@ def test_names_with_line_ends_make_one_command(engine):
     # command, and the log and the download record get one line each.
     run, server, scenario = play(engine, "download-226-early", "connect", "wait=CS_LIST_DONE",
                                  "get=file.bin\r\nDELE file.bin",
-                                 "wait=CS_DOWNLOAD_DONE,CS_FAILED")
+                                 DOWNLOADED)
     server.check()
     assert server.transcript[-1] == b"RETR file.bin\r\n"
     assert not [line for line in server.transcript if b"DELE" in line]
@@ -333,7 +334,7 @@ def test_names_with_line_ends_make_one_command(engine):
                                         {today()})
 
     run, server, _ = play(engine, "late-226-cwd", "connect", "wait=CS_LIST_DONE",
-                          "cwd=pub\nDELE README", "wait=CS_LIST_DONE,CS_FAILED")
+                          "cwd=pub\nDELE README", LISTED)
     server.check()
     assert commands("CWD pub", "PWD") == server.transcript[5:7]
     assert not [line for line in server.transcript if b"DELE" in line]
@@ -382,7 +383,7 @@ def test_lookup_of_a_name_then_connect(engine, resolver):
     server = ScriptedFtpServer(load_scenario("login-list")).start()
     try:
         run = run_scripted(engine, server, [f"connect=ftp.zenko.test:{server.port}",
-                                            "wait=CS_LIST_DONE,CS_FAILED"], resolver=names)
+                                            LISTED], resolver=names)
     finally:
         server.stop()
     server.check()
@@ -452,7 +453,7 @@ def test_cancel_during_download(engine, block):
     settings = {"ReadBlock": block} if block else None
     run, server, _ = play(engine, "download-blocks", "connect", "wait=CS_LIST_DONE",
                           "get=blocks.bin", "wait-bytes=1000", "poll", "cancel", "poll",
-                          "wait=CS_DOWNLOAD_DONE,CS_FAILED", "wait-server", settings=settings)
+                          DOWNLOADED, "wait-server", settings=settings)
     transfer = run.after("get=blocks.bin")
     # The first block had arrived; the cancel waits for the next data event.
     assert transfer.payloads("1200207")[:2] == ["0", "1000"]
@@ -481,7 +482,7 @@ def test_destroy_before_download_has_its_file(engine):
     # window goes: it has made no file yet, so the first download's file of
     # the same name is neither deleted nor recorded again.
     run, server, _ = play(engine, "download-blocks", "connect", "wait=CS_LIST_DONE",
-                          "get=blocks.bin", "wait=CS_DOWNLOAD_DONE,CS_FAILED", "get=blocks.bin",
+                          "get=blocks.bin", DOWNLOADED, "get=blocks.bin",
                           "wait=CS_DOWNLOAD_TYPE_SENT", "destroy")
     after = run.after("destroy")
     assert after.frames() == [("1200207", " "), ("1200202", "QUIT\r\n"), ("1200203", " ")]
@@ -493,7 +494,7 @@ def test_destroy_before_download_has_its_file(engine):
 
 def test_reset_data_connection_of_download_fails_it(engine):
     run, _, _ = play(engine, "download-blocks", "connect", "wait=CS_LIST_DONE",
-                     "seam=reset-data", "get=blocks.bin", "wait=CS_DOWNLOAD_DONE,CS_FAILED",
+                     "seam=reset-data", "get=blocks.bin", DOWNLOADED,
                      "wait-server")
     message = "Error CONNRESET from the recv() function"
     transfer = run.after("get=blocks.bin")
@@ -507,8 +508,8 @@ def test_reset_data_connection_of_download_fails_it(engine):
 
 def test_reset_data_connection_of_listing_ends_it(engine):
     run, server, scenario = play(engine, "download-blocks", "seam=reset-data", "connect",
-                                 "wait=CS_LIST_DONE,CS_FAILED", "get=blocks.bin",
-                                 "wait=CS_DOWNLOAD_DONE,CS_FAILED")
+                                 LISTED, "get=blocks.bin",
+                                 DOWNLOADED)
     server.check()
     # The listing ends at the reset as if the server had closed: what came
     # before it (the first receive) is the listing, and nothing is reported.
@@ -577,9 +578,9 @@ def test_data_socket_fails_for_download(engine):
     # A download that cannot make its data socket ends at 34 without a file of
     # its own; the earlier download of the same name is neither shown nor lost.
     run, server, _ = play(engine, "download-blocks", "connect", "wait=CS_LIST_DONE",
-                          "get=blocks.bin", "wait=CS_DOWNLOAD_DONE,CS_FAILED",
+                          "get=blocks.bin", DOWNLOADED,
                           "seam=fail-data-socket", "get=blocks.bin",
-                          "wait=CS_DOWNLOAD_DONE,CS_FAILED")
+                          DOWNLOADED)
     message = "Error MFILE occurred while creating socket"
     again = run.after("seam=fail-data-socket")
     assert again.status() == [message] and again.log() == [message]
@@ -593,7 +594,7 @@ def test_data_socket_fails_for_download(engine):
 
 def test_data_socket_fails_for_listing(engine):
     run, server, scenario = play(engine, "list-then-pwd", "connect", "wait=CS_LIST_DONE",
-                                 "seam=fail-data-socket", "pwd", "wait=CS_LIST_DONE,CS_FAILED",
+                                 "seam=fail-data-socket", "pwd", LISTED,
                                  "wait-server")
     server.check()
     message = "Error MFILE occurred while creating socket"
@@ -627,8 +628,8 @@ def test_data_notification_before_its_data_is_waited_out(engine):
     # A receive that finds nothing yet (WSAEWOULDBLOCK) is no end: the listing
     # and the download go on to the server's close, complete.
     run, server, scenario = play(engine, "download-blocks", "seam=data-would-block", "connect",
-                                 "wait=CS_LIST_DONE,CS_FAILED", "get=blocks.bin",
-                                 "wait=CS_DOWNLOAD_DONE,CS_FAILED")
+                                 LISTED, "get=blocks.bin",
+                                 DOWNLOADED)
     server.check()
     assert [content for _, content in run.sent_files()] == data_sent(scenario)[:1]
     assert engine.files()["blocks.bin"] == BLOCKS
@@ -672,7 +673,7 @@ def test_a_late_refusal_of_a_cancelled_download_does_not_fail_the_next(engine):
     run, server, _ = play(engine, "late-426-after-cancel", "connect", "wait=CS_LIST_DONE",
                           "get=slow.bin", "wait=CS_DOWNLOAD_RECEIVING", "cancel",
                           "wait=CS_DOWNLOAD_DONE", "get=slow.bin",
-                          "wait=CS_DOWNLOAD_DONE,CS_FAILED")
+                          DOWNLOADED)
     server.check()
     assert "CS_FAILED" not in run.after("cancel").states()
     files = engine.files()

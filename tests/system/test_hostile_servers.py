@@ -18,7 +18,7 @@ from pathlib import Path
 
 import pytest
 
-from engine_driver import EngineDriver, run_scripted
+from engine_driver import DOWNLOADED, LISTED, EngineDriver, run_scripted
 from scripted_ftp import ScriptedFtpServer, SCENARIO_DIR, load_scenario, unescape
 from text_visit import (BROWSE_MENU, PAUSE_PROMPT, SEND_OFFER, SERVER_MENU, text_door,  # noqa: F401
                         tmux)
@@ -78,9 +78,9 @@ def test_hostile_server_gui(name):
     engine = EngineDriver(root)
     server = ScriptedFtpServer(scenario).start()
     # Whatever the server does reaches the caller before he leaves.
-    steps = ["connect", "limit=30000", "wait=CS_LIST_DONE,CS_FAILED"]
+    steps = ["connect", "limit=30000", LISTED]
     if get:
-        steps += [f"get={get}", "wait=CS_DOWNLOAD_DONE,CS_FAILED"]
+        steps += [f"get={get}", DOWNLOADED]
     steps += ["wait-server", "end=1"]
     try:
         run = run_scripted(engine, server, steps, settings={"ReplyTimeout": REPLY_TIMEOUT})
