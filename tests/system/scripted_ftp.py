@@ -14,7 +14,8 @@ can check the commands byte for byte.
         ...
     ]).start()
     ... the client talks to server.host, server.port ...
-    server.wait()          # the script has run and the client has gone
+    server.played()        # every step has run (or one failed)
+    server.wait()          # ... and the client has gone
     server.check()         # raises with the transcript if a step failed
     server.commands        # ["USER anonymous", "TYPE A N", ...]
 
@@ -122,6 +123,8 @@ class Scenario:
     scripts: list = field(default_factory=list)
     # [driver]: the engine driver's steps, as text ("connect", "wait=CS_LIST_DONE").
     driver: list = None
+    # [settings]: the door's settings for those steps (KEY=VALUE lines).
+    settings: dict = field(default_factory=dict)
     # [commands]: the whole transcript expected, each line with its CR LF.
     commands: list = None
     # [shown]: status lines the caller must see in this order, as text.
@@ -227,6 +230,8 @@ def parse_scenario(text, name="scenario"):
             section = header.group(1)
             if section == "server":
                 scenario.scripts.append([])
+            elif section == "settings":
+                pass
             elif section in _LIST_SECTIONS:
                 if getattr(scenario, section) is not None:
                     raise ScenarioError(f"line {line_no}: a second [{section}] section")
@@ -240,7 +245,8 @@ def parse_scenario(text, name="scenario"):
             elif line.strip():
                 raise ScenarioError(f"line {line_no}: text before the first section")
             continue
-        if section in ("server",) + _LIST_SECTIONS and (not line.strip() or line.startswith("#")):
+        if section in ("server", "settings") + _LIST_SECTIONS and (
+                not line.strip() or line.startswith("#")):
             continue
         if section == "server":
             scenario.scripts[-1].append(parse_step(line, line_no))
@@ -248,6 +254,11 @@ def parse_scenario(text, name="scenario"):
             scenario.commands.append(unescape(line) + b"\r\n")
         elif section in ("driver", "shown"):
             getattr(scenario, section).append(unescape(line).decode("latin-1"))
+        elif section == "settings":
+            key, equals, value = line.partition("=")
+            if not equals or not key.strip():
+                raise ScenarioError(f"line {line_no}: a setting is KEY=VALUE, not {line!r}")
+            scenario.settings[key.strip()] = value.strip()
         elif section == "states":
             for state in line.split():
                 if state not in state_names():
@@ -311,6 +322,8 @@ class _Connection:
         self.received = bytearray()
         self.transcript = []
         self.pending = bytearray()
+        self.client_closed = False
+        self.arrived = threading.Condition()
         self.listener = None
         self.data = None
         self.data_connections = 0
@@ -321,41 +334,59 @@ class _Connection:
     def fail(self, message):
         self.server._error(f"connection {self.index}: {message}")
 
-    # Reading commands: bytes are kept in `pending` until a line feed ends a
-    # command; every command is recorded with its line end exactly as sent.
-    def _receive(self, timeout):
-        self.control.settimeout(timeout)
-        try:
-            chunk = self.control.recv(65536)
-        except socket.timeout:
-            return None
-        except OSError:
-            return b""
-        if chunk:
-            self.received += chunk
-            self.pending += chunk
-        return chunk
+    # Reading commands: a thread of its own reads the control connection as
+    # bytes arrive, so that everything the client sent is recorded even when
+    # the script stops early (a send to a client that has gone, a failed
+    # step). Bytes wait in `pending` until a line feed ends a command; every
+    # command is recorded with its line end exactly as sent.
+    def read_control(self, control):
+        while True:
+            try:
+                chunk = control.recv(65536)
+            except OSError:  # a reset, or close_all closed it
+                chunk = b""
+            with self.arrived:
+                if chunk:
+                    self.received += chunk
+                    self.pending += chunk
+                else:
+                    self.client_closed = True
+                self.arrived.notify_all()
+            if not chunk:
+                return
 
     def next_command(self, timeout):
         deadline = time.monotonic() + timeout
-        while True:
-            end = self.pending.find(b"\n")
-            if end >= 0:
-                line = bytes(self.pending[:end + 1])
-                del self.pending[:end + 1]
-                self.transcript.append(line)
-                return line
-            remaining = deadline - time.monotonic()
-            if remaining <= 0 or self.server._stopping.is_set():
-                raise TimeoutError
-            chunk = self._receive(min(remaining, 0.2))
-            if chunk == b"":
-                if self.pending:
-                    self.transcript.append(bytes(self.pending))
-                    self.pending.clear()
-                raise ConnectionError("the client closed the control connection")
+        with self.arrived:
+            while True:
+                end = self.pending.find(b"\n")
+                if end >= 0:
+                    line = bytes(self.pending[:end + 1])
+                    del self.pending[:end + 1]
+                    self.transcript.append(line)
+                    return line
+                if self.client_closed:
+                    self.record_pending()
+                    raise ConnectionError("the client closed the control connection")
+                remaining = deadline - time.monotonic()
+                if remaining <= 0 or self.server._stopping.is_set():
+                    raise TimeoutError
+                self.arrived.wait(min(remaining, 0.2))
+
+    def record_pending(self):
+        """Records what has arrived and no step read: whole commands, then a
+        part of one."""
+        with self.arrived:
+            while self.pending:
+                end = self.pending.find(b"\n")
+                end = len(self.pending) if end < 0 else end + 1
+                self.transcript.append(bytes(self.pending[:end]))
+                del self.pending[:end]
 
     def run(self):
+        reader = threading.Thread(target=self.read_control, args=(self.control,), daemon=True,
+                                  name=f"{threading.current_thread().name}-read")
+        reader.start()
         try:
             for number, step in enumerate(self.script, 1):
                 if self.server._stopping.is_set():
@@ -369,6 +400,8 @@ class _Connection:
         finally:
             self.played.set()
             self.close_all()
+            reader.join(5)
+            self.record_pending()
             self.done.set()
 
     def play(self, step, number):

@@ -22,11 +22,13 @@ def transferred(engine):
 
 
 def play(engine, name, *steps, settings=None):
-    """Plays scenario `name` to the driver's steps, by default the file's own."""
+    """Plays scenario `name` to the driver's steps, by default the file's own,
+    with the file's settings and these."""
     scenario = load_scenario(name)
     server = ScriptedFtpServer(scenario).start()
     try:
-        run = run_scripted(engine, server, steps or scenario.driver, settings=settings)
+        run = run_scripted(engine, server, steps or scenario.driver,
+                           settings=dict(scenario.settings, **(settings or {})))
     finally:
         server.stop()
     assert run.open_sockets() == [], run.output
@@ -100,7 +102,7 @@ def test_reset_of_the_control_connection_ends_it(engine):
     "silent-data",
 ])
 def test_server_that_stops_answering_is_given_up(engine, name):
-    run, _ = play(engine, name, settings={"ReplyTimeout": "2"})
+    run, _ = play(engine, name)
     assert "no answer from the server in 2 seconds" in run.status()
     assert "no answer from the server in 2 seconds" in run.log()
     assert run.states()[-1] in ("CS_FAILED", "CS_IDLE")

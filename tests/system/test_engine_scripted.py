@@ -15,7 +15,7 @@ import pytest
 import host_harness
 from engine_driver import (CALLER_NAME, DOWNLOADED, LISTED, FakeResolver, engine,  # noqa: F401
                            run_scripted)
-from scripted_ftp import Accept, SendData, ScriptedFtpServer, load_scenario
+from scripted_ftp import Accept, SendData, ScriptedFtpServer, load_scenario, scenario_names
 
 # The password the scenario files' [commands] and [shown] sections hold.
 PASSWORD = "Secret-Pw1"
@@ -24,7 +24,7 @@ PASSWORD = "Secret-Pw1"
 def play(engine, name, *steps, settings=None, password=PASSWORD):
     """Plays scenario `name` to the driver's steps (see run_scripted), or
     without steps to the file's own [driver] steps, and then checks what the
-    file says must be seen. Returns (run, server, scenario) once the driver
+    file says must be seen; with the file's settings and these. Returns (run, server, scenario) once the driver
     has ended. No text shown or logged may hold the password."""
     scenario = load_scenario(name)
     as_written = not steps
@@ -32,7 +32,8 @@ def play(engine, name, *steps, settings=None, password=PASSWORD):
     server = ScriptedFtpServer(scenario).start()
     try:
         run = run_scripted(engine, server, steps or scenario.driver,
-                           settings=dict({"PassWord": PASSWORD}, **(settings or {})))
+                           settings={"PassWord": PASSWORD, **scenario.settings,
+                                     **(settings or {})})
     finally:
         server.stop()
     leaked = [text for text in run.texts() if password in text]
@@ -84,6 +85,16 @@ def record(local_name, size, remote_name, server, directory, dates):
     return [[f"{local_name:<12}{size:>9}{date:>10}  {remote_name}\r\n",
              " " * 33 + f"{server}{directory}\r\n",
              " " * 33 + f"{CALLER_NAME}\r\n"] for date in dates]
+
+
+# -- every case as its file has it ------------------------------------------------
+
+@pytest.mark.parametrize("name", [name for name in scenario_names()
+                                  if load_scenario(name).driver])
+def test_case_as_written(engine, name):
+    # A new file with [driver] steps is a case by itself; the tests below
+    # play the same files again where they check more than the file says.
+    play(engine, name)
 
 
 # -- logging in ----------------------------------------------------------------

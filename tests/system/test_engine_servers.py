@@ -177,7 +177,7 @@ def test_end_for_node_without_slot_keeps_other_sessions(engine, start_ftp_server
                      "node=1", "pwd", LISTED, "node=2", "pwd", LISTED)
     ended = run.after("end=4")
     for node in (1, 2):
-        assert ended.states(node)[-1] == 10
+        assert ended.states(node)[-1] == "CS_LIST_DONE"
         assert len(ended.payloads("1200205", node)) == 1
         assert ended.sent_files(node)[0][1] == run.sent_files(node)[0][1]
         assert run.session(node)["controlSocket"] != -1
@@ -202,7 +202,8 @@ def test_two_sessions_download_at_once(engine, start_ftp_server, ftp_tree_files)
     # Node 2's first download ran and ended inside node 1's.
     assert run.log(1)[-1] == f"transferred: {big}"
     assert run.log(2)[-2:] == [f"transferred: {small}", "transferred: README.TXT"]
-    done = [e["node"] for e in run.events if e.get("state", [0, 0])[1] == 34]
+    done = [e["node"] for e in run.events
+            if "state" in e and e["state"][1] == "CS_DOWNLOAD_DONE"]
     assert done[0] == 2 and sorted(done) == [1, 2, 2]
     assert len(engine.log_lines()) == 9
 
