@@ -53,9 +53,10 @@
 //
 // The first line names the Folder, Listing and ReadBlock settings read
 // ("config"). States are printed by their names, as the wait step takes them.
-// Every WSACancelAsyncRequest is printed as a line of its own ("call"). At the end, after the session dumps, the driver prints the sockets
-// the door made and has not closed ("openSockets"), and the most bytes any recv
-// on a control or a data socket was asked for and got ("receives").
+// Every WSACancelAsyncRequest is printed as a line of its own ("call"). At the
+// end, after the session dumps, the driver prints the sockets the door made and
+// has not closed ("openSockets"), and the most bytes any recv on a control or a
+// data socket was asked for and got ("receives").
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>

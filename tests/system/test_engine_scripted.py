@@ -22,10 +22,11 @@ PASSWORD = "Secret-Pw1"
 
 
 def play(engine, name, *steps, settings=None, password=PASSWORD):
-    """Plays scenario `name` to the driver's steps (see run_scripted), or
-    without steps to the file's own [driver] steps, and then checks what the
-    file says must be seen; with the file's settings and these. Returns (run, server, scenario) once the driver
-    has ended. No text shown or logged may hold the password."""
+    """Plays scenario `name`, with the file's settings and these, to the
+    driver's steps (see run_scripted); without steps, to the file's own
+    [driver] steps, and then checks what the file says must be seen. Returns
+    (run, server, scenario) once the driver has ended. No text shown or
+    logged may hold the password."""
     scenario = load_scenario(name)
     as_written = not steps
     assert scenario.driver or not as_written, f"{name} has no [driver] steps"
