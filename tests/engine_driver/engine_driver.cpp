@@ -22,10 +22,20 @@
 //   destroy          destroy the session's SocketWindow
 //   end=N            POWERBBS_END for node N
 //   wait=S[,S...]    dispatch messages until the session is in one of these
-//                    states or has passed through one since the wait began (one
-//                    dispatch can run several steps of the engine)
+//                    states (by name: CS_LIST_DONE,CS_FAILED) or has passed
+//                    through one since the wait began (one dispatch can run
+//                    several steps of the engine)
+//   wait-bytes=N     dispatch messages until the session has received N bytes
+//                    of the file under way
+//   wait-command=N   dispatch messages until the host has had HostCommand N in
+//                    this run (10082 is posted: it comes only through dispatch)
+//   wait-file=PATH   dispatch messages until the file PATH exists: the test's
+//                    sign that something outside happened (the server played
+//                    its script, the resolver was asked)
+//   wait-read        dispatch messages until the session's sockets hold no byte
+//                    that the door has not read (after a wait-file, all that
+//                    the server sent has been handled)
 //   limit=MS         how long a wait may take from now on (15000 at first)
-//   sleep=MS         dispatch messages for MS milliseconds
 //   poll             the client's progress poll: POWERBBS_FRAME with 1200207
 //   frame=TYPE;TEXT  POWERBBS_FRAME with that type and payload
 //   seam=recv-one-byte    every recv from now on gets at most one byte
@@ -42,10 +52,11 @@
 //                         disk (ERROR_DISK_FULL)
 //
 // The first line names the Folder, Listing and ReadBlock settings read
-// ("config"). Every WSACancelAsyncRequest is printed as a line of its own
-// ("call"). At the end, after the session dumps, the driver prints the sockets
-// the door made and has not closed ("openSockets"), and the most bytes any recv
-// on a control or a data socket was asked for and got ("receives").
+// ("config"). States are printed by their names, as the wait step takes them.
+// Every WSACancelAsyncRequest is printed as a line of its own ("call"). At the
+// end, after the session dumps, the driver prints the sockets the door made and
+// has not closed ("openSockets"), and the most bytes any recv on a control or a
+// data socket was asked for and got ("receives").
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -91,6 +102,7 @@ std::string Json(const std::string &text) {
 }
 
 std::map<int, std::unique_ptr<RecordingHost>> hosts;
+std::set<int> commandsHad;  // the HostCommand codes any host has had
 int currentNode = 1;
 std::string firstName = "Ada", lastName = "Lovelace";
 std::string outbox;
@@ -126,6 +138,7 @@ RecordingHost &Host(int node) {
     slot->firstName = firstName;
     slot->lastName = lastName;
     slot->onCommand = [node](const RecordedCommand &c) {
+      commandsHad.insert(c.code);
       std::string copy;
       if (c.code == 10081) copy = ",\"copy\":" + Json(CopyToOutbox(c.text));
       Emit("{\"node\":" + std::to_string(node) + ",\"cmd\":" + std::to_string(c.code) +
@@ -153,10 +166,8 @@ std::map<const Session *, std::vector<int>> entered;
 
 void TraceState(const Session &session, int from, int to) {
   entered[&session].push_back(to);
-  char change[STATE_CHANGE_WIDTH];
-  FormatStateChange(change, from, to);
   Emit("{\"node\":" + std::to_string(NodeOf(session.nodeWindow)) + ",\"state\":[" +
-       std::to_string(from) + "," + std::to_string(to) + "],\"trace\":" + Json(change) + "}");
+       Json(ControlStateName(from)) + "," + Json(ControlStateName(to)) + "]}");
 }
 
 // The seams: a test's own functions in the WinSock table.
@@ -299,17 +310,39 @@ int WINAPI TracingCancel(HANDLE request) {
 
 int waitLimitMs = 15000;
 
-bool WaitForState(Session &session, const std::string &list, int timeoutMs) {
-  std::vector<int> wanted;
+// The state named NAME ("CS_LIST_DONE"); false when no state has that name.
+bool StateNamed(const std::string &name, int &state) {
+#define ZENKO_STATE_BY_NAME(n, v) \
+  if (name == #n) {               \
+    state = v;                    \
+    return true;                  \
+  }
+  ZENKO_CONTROL_STATES(ZENKO_STATE_BY_NAME)
+#undef ZENKO_STATE_BY_NAME
+  return false;
+}
+
+// The states of a wait step's list; false (with the name in `bad`) when an
+// item names no state.
+bool StateList(const std::string &list, std::vector<int> &states, std::string &bad) {
   size_t start = 0;
   while (start <= list.size()) {
     size_t comma = list.find(',', start);
     std::string item = list.substr(start, comma == std::string::npos ? std::string::npos
                                                                      : comma - start);
-    if (!item.empty()) wanted.push_back(atoi(item.c_str()));
+    int state;
+    if (!StateNamed(item, state)) {
+      bad = item;
+      return false;
+    }
+    states.push_back(state);
     if (comma == std::string::npos) break;
     start = comma + 1;
   }
+  return true;
+}
+
+bool WaitForState(Session &session, const std::vector<int> &wanted, int timeoutMs) {
   auto isWanted = [&](int state) {
     for (int w : wanted)
       if (w == state) return true;
@@ -326,11 +359,24 @@ bool WaitForState(Session &session, const std::string &list, int timeoutMs) {
   return RecordingHost::PumpUntil(reached, timeoutMs);
 }
 
+// Bytes that have arrived on a socket and that the door has not read yet.
+u_long Unread(SOCKET s) {
+  u_long count = 0;
+  if (s == INVALID_SOCKET || ioctlsocket(s, FIONREAD, &count) != 0) return 0;
+  return count;
+}
+
+void WaitFailed(const std::string &what, const Session &session) {
+  Emit("{\"error\":" + Json("timed out waiting for " + what + " in state " +
+                            ControlStateName(session.state) + " after " +
+                            std::to_string(session.bytesReceived) + " bytes") + "}");
+}
+
 void DumpSession(int node) {
   Session *s = SessionOf(node, false);
   if (!s) return;
   Emit("{\"node\":" + std::to_string(node) + ",\"session\":{\"state\":" +
-       std::to_string(s->state) + ",\"aborted\":" + std::to_string(s->aborted) +
+       Json(ControlStateName(s->state)) + ",\"aborted\":" + std::to_string(s->aborted) +
        ",\"bytesReceived\":" + std::to_string(s->bytesReceived) +
        ",\"serverName\":" + Json(s->serverName) + ",\"directory\":" + Json(s->directory) +
        ",\"remoteName\":" + Json(s->remoteName) + ",\"localName\":" + Json(s->localName) +
@@ -359,10 +405,20 @@ bool RunStep(const std::string &step) {
     waitLimitMs = atoi(value.c_str());
     return waitLimitMs > 0;
   }
-  if (name == "sleep") {
-    DWORD until = GetTickCount() + (DWORD)atoi(value.c_str());
-    RecordingHost::PumpUntil([&]() { return (int)(GetTickCount() - until) >= 0; }, 60000);
-    return true;
+  if (name == "wait-command") {
+    int code = atoi(value.c_str());
+    if (RecordingHost::PumpUntil([&]() { return commandsHad.count(code) > 0; }, waitLimitMs))
+      return true;
+    Emit("{\"error\":" + Json("timed out waiting for HostCommand " + value) + "}");
+    return false;
+  }
+  if (name == "wait-file") {
+    if (RecordingHost::PumpUntil(
+            [&]() { return GetFileAttributesA(value.c_str()) != INVALID_FILE_ATTRIBUTES; },
+            waitLimitMs))
+      return true;
+    Emit("{\"error\":" + Json("timed out waiting for the file " + value) + "}");
+    return false;
   }
   if (name == "seam") {
     if (value == "recv-one-byte") recvSeam = OneByteRecv;
@@ -413,9 +469,28 @@ bool RunStep(const std::string &step) {
   else if (name == "destroy") {
     if (session->socketWindow) DestroyWindow(session->socketWindow);
   } else if (name == "wait") {
-    if (!WaitForState(*session, value, waitLimitMs)) {
-      Emit("{\"error\":" + Json("timed out waiting for state " + value + " in state " +
-                                std::to_string(session->state)) + "}");
+    std::vector<int> states;
+    std::string bad;
+    if (!StateList(value, states, bad)) {
+      Emit("{\"error\":" + Json("no state is named " + bad) + "}");
+      return false;
+    }
+    if (!WaitForState(*session, states, waitLimitMs)) {
+      WaitFailed("state " + value, *session);
+      return false;
+    }
+  } else if (name == "wait-read") {
+    if (!RecordingHost::PumpUntil(
+            [&]() { return Unread(session->controlSocket) + Unread(session->dataSocket) == 0; },
+            waitLimitMs)) {
+      WaitFailed("the door to read what arrived", *session);
+      return false;
+    }
+  } else if (name == "wait-bytes") {
+    ByteCount wanted = (ByteCount)atoi(value.c_str());
+    if (!RecordingHost::PumpUntil([&]() { return session->bytesReceived >= wanted; },
+                                  waitLimitMs)) {
+      WaitFailed(value + " bytes", *session);
       return false;
     }
   } else return false;

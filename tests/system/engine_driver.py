@@ -1,10 +1,11 @@
 """The door's FTP engine under test: engine-driver.exe under Wine.
 
     engine = EngineDriver(folder)                   # transfer folder and download log
-    run = engine.run("connect=127.0.0.1:2121", "wait=10,-1", "get=README", "wait=34,-1")
+    run = engine.run("connect=127.0.0.1:2121", "wait=CS_LIST_DONE,CS_FAILED", "get=README",
+                     "wait=CS_DOWNLOAD_DONE,CS_FAILED")
     run.status()            # the 1200202 lines shown, in order
     run.log()               # the 10019 lines logged
-    run.states()            # every ControlState the session passed through
+    run.states()            # every ControlState the session passed through, by name
     run.session()           # the session as the driver left it
     run.sent_files()        # each file sent to the terminal, with its bytes then
     run.lost_sockets()      # sockets still open that no session holds
@@ -24,6 +25,9 @@ A FakeResolver answers (or never answers) the host-name lookups of a run:
 with run(..., resolver=r) the driver runs in a private mount namespace whose
 /etc/resolv.conf names the resolver, so a lookup is real WinSock work that
 the test controls. The machine's own resolver settings are not touched.
+
+run_scripted(engine, server, steps) runs the steps against a ScriptedFtpServer
+("connect" dials it, "wait-server" waits until it has played its script).
 
 The fixture `engine` gives an EngineDriver over a fresh folder; import it into
 a test module.
@@ -56,6 +60,12 @@ RUN_TIMEOUT = 120.0
 # whole name is short.
 FIRST_NAME, LAST_NAME = "Ann", "Lee"
 CALLER_NAME = f"{FIRST_NAME} {LAST_NAME}"
+
+# The waits for the end of an operation, whether it went well or the
+# connection failed.
+LISTED = "wait=CS_LIST_DONE,CS_FAILED"
+SHOWN = "wait=CS_SHOW_DONE,CS_FAILED"
+DOWNLOADED = "wait=CS_DOWNLOAD_DONE,CS_FAILED"
 
 # The driver's status when ZENKO.INI did not give the settings it was told.
 CONFIG_CHANGED = 3
@@ -319,6 +329,32 @@ def _run(command, timeout, on_config):
         return process.returncode, Path(out.name).read_bytes().decode("latin-1")
 
 
+def run_scripted(engine, server, steps, **options):
+    """Runs the driver's steps against a started ScriptedFtpServer. Besides the
+    driver's own steps, "connect" connects to the server and "wait-server"
+    waits until the server has played its scripts and the door has read all
+    that it sent. Returns the run once the
+    server has seen the client go, so that its record is whole."""
+    # The sign is made outside the folders the tests look at.
+    signs = Path(tempfile.mkdtemp(prefix="zk-sign-"))
+    played = signs / "played"
+    driver_steps = []
+    for step in steps:
+        if step == "connect":
+            step = f"connect={server.host}:{server.port}"
+        elif step == "wait-server":
+            server.sign_when_played(played)
+            driver_steps.append(f"wait-file={host_harness.windows_path(played)}")
+            step = "wait-read"
+        driver_steps.append(step)
+    try:
+        run = engine.run(*driver_steps, **options)
+    finally:
+        shutil.rmtree(signs, ignore_errors=True)
+    assert server.wait(), f"the server's script did not end:\n{server.describe()}\n{run.output}"
+    return run
+
+
 @pytest.fixture
 def engine():
     # Wine's programs see the folder through drive Z:, and the door's paths
@@ -334,13 +370,16 @@ class FakeResolver:
     """A DNS server on a loopback address of its own (127.x.y.z, port 53).
 
     answers: {name: "127.0.0.1" (an A record) | "nxdomain" | "hang"}; a
-    name not listed gets "nxdomain". queries lists (name, type) as they come.
+    name not listed gets "nxdomain". queries lists (name, type) as they come,
+    and the file `asked` exists from the first query on (for a driver's
+    wait-file step).
     """
 
     def __init__(self, answers, folder):
         self.answers = {name.lower(): answer for name, answer in answers.items()}
         self.queries = []
         self.folder = Path(folder)
+        self.asked = self.folder / "resolver-asked"
         self.sock = None
         self.address = None
         self._thread = None
@@ -402,6 +441,7 @@ class FakeResolver:
         name = ".".join(labels).lower()
         with self._lock:
             self.queries.append((name, qtype))
+        self.asked.touch()
         answer = self.answers.get(name, "nxdomain")
         if answer == "hang":
             return None

@@ -14,7 +14,8 @@ can check the commands byte for byte.
         ...
     ]).start()
     ... the client talks to server.host, server.port ...
-    server.wait()          # the script has run and the client has gone
+    server.played()        # every step has run (or one failed)
+    server.wait()          # ... and the client has gone
     server.check()         # raises with the transcript if a step failed
     server.commands        # ["USER anonymous", "TYPE A N", ...]
 
@@ -28,6 +29,7 @@ sends, answering nothing, until the client closes, a Close step closed the
 connection, or stop() is called.
 """
 
+import functools
 import re
 import socket
 import threading
@@ -37,7 +39,11 @@ from pathlib import Path
 
 HOST = "127.0.0.1"
 SCENARIO_DIR = Path(__file__).resolve().parent / "scenarios"
+STATES_HEADER = Path(__file__).resolve().parents[2] / "door" / "core" / "control_states.h"
 DEFAULT_TIMEOUT = 10.0
+# How long a test waits for what a whole run of the client makes the server do:
+# generous, for a busy machine.
+RUN_BOUND = 60.0
 DEFAULT_227 = b"227 Entering Passive Mode ({h1},{h2},{h3},{h4},{p1},{p2}).\r\n"
 
 
@@ -110,15 +116,23 @@ class Close:
 
 @dataclass
 class Scenario:
+    """A scenario file: the server's scripts and the case around them (the
+    format is in scenarios/README.md)."""
     name: str
     description: str = ""
     scripts: list = field(default_factory=list)
-    # Every other [section] of the file, as its lines, for the test that uses
-    # the scenario (the caller's actions, what the caller should see, ...).
-    sections: dict = field(default_factory=dict)
-    # The [commands] section: the whole transcript expected, each line with
-    # its CR LF; None when the file has none.
+    # [driver]: the engine driver's steps, as text ("connect", "wait=CS_LIST_DONE").
+    driver: list = None
+    # [settings]: the door's settings for those steps (KEY=VALUE lines).
+    settings: dict = field(default_factory=dict)
+    # [commands]: the whole transcript expected, each line with its CR LF.
     commands: list = None
+    # [shown]: status lines the caller must see in this order, as text.
+    shown: list = None
+    # [states]: every state the session enters, by name, in order.
+    states: list = None
+    # Every other [section] of the file, as its lines ([hostile], [file], ...).
+    sections: dict = field(default_factory=dict)
 
     def expected_commands(self):
         """The expected transcript: the [commands] section when there is one,
@@ -194,6 +208,17 @@ def parse_step(line, line_no=0):
     raise ScenarioError(f"line {line_no}: unknown step {line!r}")
 
 
+# Sections that hold one item a line (escapes as in [server]), and what each
+# becomes in a Scenario.
+_LIST_SECTIONS = ("driver", "commands", "shown", "states")
+
+
+@functools.lru_cache(maxsize=None)
+def state_names():
+    """The control states' names, from the door's one list of them."""
+    return re.findall(r"X\((CS_[A-Z_]+), -?\d+\)", STATES_HEADER.read_text())
+
+
 def parse_scenario(text, name="scenario"):
     """Reads a scenario from its text (the format in scenarios/README.md)."""
     scenario = Scenario(name)
@@ -205,10 +230,12 @@ def parse_scenario(text, name="scenario"):
             section = header.group(1)
             if section == "server":
                 scenario.scripts.append([])
-            elif section == "commands":
-                if scenario.commands is not None:
-                    raise ScenarioError(f"line {line_no}: a second [commands] section")
-                scenario.commands = []
+            elif section == "settings":
+                pass
+            elif section in _LIST_SECTIONS:
+                if getattr(scenario, section) is not None:
+                    raise ScenarioError(f"line {line_no}: a second [{section}] section")
+                setattr(scenario, section, [])
             else:
                 scenario.sections.setdefault(section, [])
             continue
@@ -218,12 +245,25 @@ def parse_scenario(text, name="scenario"):
             elif line.strip():
                 raise ScenarioError(f"line {line_no}: text before the first section")
             continue
+        if section in ("server", "settings") + _LIST_SECTIONS and (
+                not line.strip() or line.startswith("#")):
+            continue
         if section == "server":
-            if line.strip() and not line.startswith("#"):
-                scenario.scripts[-1].append(parse_step(line, line_no))
+            scenario.scripts[-1].append(parse_step(line, line_no))
         elif section == "commands":
-            if line.strip() and not line.startswith("#"):
-                scenario.commands.append(unescape(line) + b"\r\n")
+            scenario.commands.append(unescape(line) + b"\r\n")
+        elif section in ("driver", "shown"):
+            getattr(scenario, section).append(unescape(line).decode("latin-1"))
+        elif section == "settings":
+            key, equals, value = line.partition("=")
+            if not equals or not key.strip():
+                raise ScenarioError(f"line {line_no}: a setting is KEY=VALUE, not {line!r}")
+            scenario.settings[key.strip()] = value.strip()
+        elif section == "states":
+            for state in line.split():
+                if state not in state_names():
+                    raise ScenarioError(f"line {line_no}: no state is named {state}")
+                scenario.states.append(state)
         else:
             scenario.sections[section].append(line)
     if not scenario.scripts:
@@ -282,61 +322,86 @@ class _Connection:
         self.received = bytearray()
         self.transcript = []
         self.pending = bytearray()
+        self.client_closed = False
+        self.arrived = threading.Condition()
         self.listener = None
         self.data = None
         self.data_connections = 0
-        self.done = threading.Event()
+        self.played = threading.Event()  # every step has run, or one failed
+        self.done = threading.Event()    # ... and the client has gone
         self.control.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
 
     def fail(self, message):
         self.server._error(f"connection {self.index}: {message}")
 
-    # Reading commands: bytes are kept in `pending` until a line feed ends a
-    # command; every command is recorded with its line end exactly as sent.
-    def _receive(self, timeout):
-        self.control.settimeout(timeout)
-        try:
-            chunk = self.control.recv(65536)
-        except socket.timeout:
-            return None
-        except OSError:
-            return b""
-        if chunk:
-            self.received += chunk
-            self.pending += chunk
-        return chunk
+    # Reading commands: a thread of its own reads the control connection as
+    # bytes arrive, so that everything the client sent is recorded even when
+    # the script stops early (a send to a client that has gone, a failed
+    # step). Bytes wait in `pending` until a line feed ends a command; every
+    # command is recorded with its line end exactly as sent.
+    def read_control(self, control):
+        while True:
+            try:
+                chunk = control.recv(65536)
+            except OSError:  # a reset, or close_all closed it
+                chunk = b""
+            with self.arrived:
+                if chunk:
+                    self.received += chunk
+                    self.pending += chunk
+                else:
+                    self.client_closed = True
+                self.arrived.notify_all()
+            if not chunk:
+                return
 
     def next_command(self, timeout):
         deadline = time.monotonic() + timeout
-        while True:
-            end = self.pending.find(b"\n")
-            if end >= 0:
-                line = bytes(self.pending[:end + 1])
-                del self.pending[:end + 1]
-                self.transcript.append(line)
-                return line
-            remaining = deadline - time.monotonic()
-            if remaining <= 0 or self.server._stopping.is_set():
-                raise TimeoutError
-            chunk = self._receive(min(remaining, 0.2))
-            if chunk == b"":
-                if self.pending:
-                    self.transcript.append(bytes(self.pending))
-                    self.pending.clear()
-                raise ConnectionError("the client closed the control connection")
+        with self.arrived:
+            while True:
+                end = self.pending.find(b"\n")
+                if end >= 0:
+                    line = bytes(self.pending[:end + 1])
+                    del self.pending[:end + 1]
+                    self.transcript.append(line)
+                    return line
+                if self.client_closed:
+                    self.record_pending()
+                    raise ConnectionError("the client closed the control connection")
+                remaining = deadline - time.monotonic()
+                if remaining <= 0 or self.server._stopping.is_set():
+                    raise TimeoutError
+                self.arrived.wait(min(remaining, 0.2))
+
+    def record_pending(self):
+        """Records what has arrived and no step read: whole commands, then a
+        part of one."""
+        with self.arrived:
+            while self.pending:
+                end = self.pending.find(b"\n")
+                end = len(self.pending) if end < 0 else end + 1
+                self.transcript.append(bytes(self.pending[:end]))
+                del self.pending[:end]
 
     def run(self):
+        reader = threading.Thread(target=self.read_control, args=(self.control,), daemon=True,
+                                  name=f"{threading.current_thread().name}-read")
+        reader.start()
         try:
             for number, step in enumerate(self.script, 1):
                 if self.server._stopping.is_set():
                     return
                 if not self.play(step, number):
                     return
+            self.played.set()
             self.record_until_closed()
         except Exception as error:  # a fault in the script or the server itself
             self.fail(f"{type(error).__name__}: {error}")
         finally:
+            self.played.set()
             self.close_all()
+            reader.join(5)
+            self.record_pending()
             self.done.set()
 
     def play(self, step, number):
@@ -571,7 +636,7 @@ class ScriptedFtpServer:
         with self._lock:
             return self.connections[index].data_connections if index < len(self.connections) else 0
 
-    def wait(self, timeout=DEFAULT_TIMEOUT * 2):
+    def wait(self, timeout=RUN_BOUND):
         """Waits until every script has had its connection and ended (the
         client closed, or a step closed or failed). Returns False on timeout."""
         deadline = time.monotonic() + timeout
@@ -583,6 +648,29 @@ class ScriptedFtpServer:
                 return True
             time.sleep(0.02)
         return False
+
+    def played(self):
+        """Whether every script has had its connection and played its last
+        step (or failed one): all the server will do has been done."""
+        with self._lock:
+            return (len(self.connections) == len(self.scripts)
+                    and all(c.played.is_set() for c in self.connections))
+
+    def sign_when_played(self, path, timeout=RUN_BOUND):
+        """Creates the file `path` once the server has played its scripts, so
+        that a program that cannot ask (the engine driver) can wait for it."""
+        def sign():
+            deadline = time.monotonic() + timeout
+            while not self.played() and not self._stopping.is_set():
+                if time.monotonic() > deadline:
+                    return
+                time.sleep(0.02)
+            if self.played():
+                try:
+                    Path(path).touch()
+                except FileNotFoundError:
+                    pass  # the run that waited for it has ended and taken its folder
+        threading.Thread(target=sign, daemon=True, name=f"scripted-ftp-{self.port}-sign").start()
 
     def check(self):
         """Raises AssertionError when a step failed, with every transcript."""

@@ -9,7 +9,7 @@ import re
 
 import pytest
 
-from engine_driver import EngineDriver, engine  # noqa: F401  (fixture)
+from engine_driver import DOWNLOADED, EngineDriver, engine, run_scripted  # noqa: F401  (fixture)
 from scripted_ftp import ScriptedFtpServer, load_scenario
 from small_filesystem import tmpfs
 
@@ -22,11 +22,13 @@ def transferred(engine):
 
 
 def play(engine, name, *steps, settings=None):
-    server = ScriptedFtpServer(load_scenario(name)).start()
-    steps = [f"connect={server.host}:{server.port}" if s == "connect" else s for s in steps]
+    """Plays scenario `name` to the driver's steps, by default the file's own,
+    with the file's settings and these."""
+    scenario = load_scenario(name)
+    server = ScriptedFtpServer(scenario).start()
     try:
-        run = engine.run(*steps, settings=settings)
-        server.wait(10)
+        run = run_scripted(engine, server, steps or scenario.driver,
+                           settings=dict(scenario.settings, **(settings or {})))
     finally:
         server.stop()
     assert run.open_sockets() == [], run.output
@@ -45,20 +47,21 @@ WRITE_FAILURES = {
 
 @pytest.mark.parametrize("name", WRITE_FAILURES)
 def test_short_write_ends_download_and_deletes_file(engine, name):
-    run, _ = play(engine, "download-blocks", "connect", "wait=10", *WRITE_FAILURES[name],
-                  "get=blocks.bin", "wait=34,-1", "sleep=300", "end=1",
-                  settings={"ReadBlock": "1000"})
+    run, _ = play(engine, "download-blocks", "connect", "wait=CS_LIST_DONE",
+                  *WRITE_FAILURES[name], "get=blocks.bin", DOWNLOADED,
+                  "wait-server", "end=1", settings={"ReadBlock": "1000"})
     assert "Error writing file" in run.status()
     assert "Error writing file" in run.log()
     assert transferred(engine) == {}, "the partial file stays"
     assert engine.log_lines() == []
     assert not run.sent_files()[1:], "a failed download was offered"
-    assert 34 in run.states()
+    assert "CS_DOWNLOAD_DONE" in run.states()
 
 
 def test_file_that_cannot_be_created(engine):
-    run, server = play(engine, "download-blocks", "connect", "wait=10", "seam=fail-create",
-                       "get=blocks.bin", "wait=34,-1", "sleep=300", "end=1")
+    run, server = play(engine, "download-blocks", "connect", "wait=CS_LIST_DONE",
+                       "seam=fail-create", "get=blocks.bin", DOWNLOADED,
+                       "wait-server", "end=1")
     assert "Error creating file" in run.status()
     assert "Error creating file" in run.log()
     assert transferred(engine) == {}
@@ -72,8 +75,8 @@ def test_download_onto_a_full_filesystem():
     # fills in the middle of the download.
     with tmpfs("size=32k", "zenko-full") as folder:
         engine = EngineDriver(folder)
-        run, _ = play(engine, "download-large", "connect", "wait=10", "get=large.bin",
-                      "wait=34,-1", "sleep=300", "end=1")
+        run, _ = play(engine, "download-large", "connect", "wait=CS_LIST_DONE", "get=large.bin",
+                      DOWNLOADED, "wait-server", "end=1")
         assert "Error writing file" in run.status(), run.output
         assert transferred(engine) == {}, "the partial file stays on the full disk"
         assert engine.log_lines() == []
@@ -84,25 +87,24 @@ def test_download_onto_a_full_filesystem():
 def test_reset_of_the_control_connection_ends_it(engine):
     # A reset, not a close: the engine must end the connection as a close does
     # and not wait for an event that never comes.
-    run, _ = play(engine, "control-closed", "connect", "wait=10", "seam=reset-control", "pwd",
-                  "limit=8000", "wait=-1", "end=1")
+    run, _ = play(engine, "control-closed", "connect", "wait=CS_LIST_DONE",
+                  "seam=reset-control", "pwd", "limit=8000", "wait=CS_FAILED", "end=1")
     assert "Error CONNRESET from the recv() function" in run.status(), run.output
-    assert run.states()[-1] in (-1, 0)
+    assert run.states()[-1] in ("CS_FAILED", "CS_IDLE")
 
 
-@pytest.mark.parametrize("name, steps", [
+@pytest.mark.parametrize("name", [
     # Accepts, and never sends a greeting.
-    ("silent-after-accept", []),
+    "silent-after-accept",
     # Answers the login, then never answers the listing's PASV.
-    ("silent-after-pasv", []),
+    "silent-after-pasv",
     # A download whose data connection opens and then carries nothing.
-    ("silent-data", ["wait=10", "get=file.bin"]),
+    "silent-data",
 ])
-def test_server_that_stops_answering_is_given_up(engine, name, steps):
-    run, _ = play(engine, name, "connect", *steps, "limit=15000", "wait=-1", "end=1",
-                  settings={"ReplyTimeout": "2"})
+def test_server_that_stops_answering_is_given_up(engine, name):
+    run, _ = play(engine, name)
     assert "no answer from the server in 2 seconds" in run.status()
     assert "no answer from the server in 2 seconds" in run.log()
-    assert run.states()[-1] in (-1, 0)
+    assert run.states()[-1] in ("CS_FAILED", "CS_IDLE")
     assert transferred(engine) == {}
     assert engine.log_lines() == []

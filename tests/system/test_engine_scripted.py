@@ -4,36 +4,56 @@ gives on demand, connections that fail, and the seams at the WinSock calls
 per receive). Each case plays a scenario from scenarios/ through
 engine-driver.exe in GUI mode and checks what the caller was shown, what was
 logged, the files in the transfer folder, the download log and the commands
-the server received, byte for byte."""
+the server received, byte for byte. A case played as its file says (the
+file's [driver] steps) must also give what the file says must be seen."""
 
 import datetime
 import socket
 
 import pytest
 
-from engine_driver import CALLER_NAME, FakeResolver, engine  # noqa: F401  (fixture)
-from scripted_ftp import Accept, SendData, ScriptedFtpServer, load_scenario
+import host_harness
+from engine_driver import (CALLER_NAME, DOWNLOADED, LISTED, FakeResolver, engine,  # noqa: F401
+                           run_scripted)
+from scripted_ftp import Accept, SendData, ScriptedFtpServer, load_scenario, scenario_names
 
+# The password the scenario files' [commands] and [shown] sections hold.
 PASSWORD = "Secret-Pw1"
 
 
-def play(engine, name, *steps, settings=None, password=PASSWORD, wait=10):
-    """Plays scenario `name` to the driver's steps ("connect" connects to the
-    scripted server). Returns (run, server, scenario) once the driver has
-    ended. No text shown or logged may hold the password."""
+def play(engine, name, *steps, settings=None, password=PASSWORD):
+    """Plays scenario `name`, with the file's settings and these, to the
+    driver's steps (see run_scripted); without steps, to the file's own
+    [driver] steps, and then checks what the file says must be seen. Returns
+    (run, server, scenario) once the driver has ended. No text shown or
+    logged may hold the password."""
     scenario = load_scenario(name)
+    as_written = not steps
+    assert scenario.driver or not as_written, f"{name} has no [driver] steps"
     server = ScriptedFtpServer(scenario).start()
-    address = f"{server.host}:{server.port}"
-    steps = [f"connect={address}" if step == "connect" else step for step in steps]
     try:
-        run = engine.run(*steps, settings=dict({"PassWord": PASSWORD}, **(settings or {})))
-        server.wait(wait)
+        run = run_scripted(engine, server, steps or scenario.driver,
+                           settings={"PassWord": PASSWORD, **scenario.settings,
+                                     **(settings or {})})
     finally:
         server.stop()
     leaked = [text for text in run.texts() if password in text]
     assert not leaked, f"the password was shown or logged: {leaked}"
     assert run.lost_sockets() == [], run.output
+    if as_written:
+        check_case(run, server, scenario)
     return run, server, scenario
+
+
+def check_case(run, server, scenario):
+    """What the scenario file says must be seen: the commands (without a
+    [commands] section, those its script expects), the lines shown (in this
+    order, others between) and the states entered."""
+    assert server.transcript == scenario.expected_commands(), server.commands
+    if scenario.shown is not None:
+        assert in_order(run.status(), scenario.shown), run.status()
+    if scenario.states is not None:
+        assert run.states() == scenario.states, run.output
 
 
 def data_sent(scenario):
@@ -68,60 +88,43 @@ def record(local_name, size, remote_name, server, directory, dates):
              " " * 33 + f"{CALLER_NAME}\r\n"] for date in dates]
 
 
+# -- every case as its file has it ------------------------------------------------
+
+@pytest.mark.parametrize("name", [name for name in scenario_names()
+                                  if load_scenario(name).driver])
+def test_case_as_written(engine, name):
+    # A new file with [driver] steps is a case by itself; the tests below
+    # play the same files again where they check more than the file says.
+    play(engine, name)
+
+
 # -- logging in ----------------------------------------------------------------
 
-LOGIN_CASES = {
+# Each file holds its steps, commands, lines shown and states.
+LOGIN_CASES = [
     # A greeting of three lines in three pieces: every line shown, USER once
     # after the last, the password asked for and shown masked.
-    "greeting-split": (
-        ["connect", "wait=5"],
-        ["220-Welcome to the scripted archive.", "220-Second line", "220 Ready.",
-         "USER anonymous\r\n", "331 Please specify the password.",
-         "PASS " + "*" * len(PASSWORD) + "\r\n", "230 Login successful."],
-        commands("USER anonymous", f"PASS {PASSWORD}", "PWD"),
-        [1, 2, 3, 4, 5]),
+    "greeting-split",
     # Replies run together in one send, continuation lines that start with a
     # space (ProFTPD's style) among them.
-    "replies-together": (
-        ["connect", "wait=6"],
-        ["220 Ready.", "USER anonymous\r\n", "331 Password please.",
-         "230-Welcome, archive user.", " This line starts with a space.",
-         "230 Anonymous access granted."],
-        commands("USER anonymous", f"PASS {PASSWORD}", "PWD", "TYPE A N"),
-        [1, 2, 3, 4, 5, 6]),
+    "replies-together",
     # 230 straight after USER: no PASS.
-    "login-230-at-user": (
-        ["connect", "wait=6"],
-        ["220 Ready.", "USER anonymous\r\n", "230 Login successful."],
-        commands("USER anonymous", "PWD", "TYPE A N"),
-        [1, 2, 4, 5, 6]),
+    "login-230-at-user",
     # Lines longer than the 4096-byte line buffer: cut, handed on once.
-    "long-line": (
-        ["connect", "wait=5"],
-        ["220 Ready.", "USER anonymous\r\n", "230 Login successful."],
-        commands("USER anonymous", f"PASS {PASSWORD}", "PWD"),
-        [1, 2, 3, 4, 5]),
-    "long-line-tail": (
-        ["connect", "wait=6"],
-        ["220 Ready.", "USER anonymous\r\n", "230 Login successful."],
-        commands("USER anonymous", "PWD", "TYPE A N"),
-        [1, 2, 4, 5, 6]),
-}
+    "long-line",
+    "long-line-tail",
+]
 
 
 @pytest.mark.parametrize("name", LOGIN_CASES)
 def test_login(engine, name):
-    steps, shown, transcript, states = LOGIN_CASES[name]
-    run, server, _ = play(engine, name, *steps)
+    run, server, _ = play(engine, name)
     server.check()
-    assert in_order(run.status(), shown), run.status()
     assert run.status().count("USER anonymous\r\n") == 1
-    assert server.transcript == transcript
-    assert run.states() == states
 
 
 def test_long_line_is_cut_not_split(engine):
-    run, server, _ = play(engine, "long-line-tail", "connect", "wait=6")
+    run, server, _ = play(engine, "long-line-tail")
     long_lines = [s for s in run.status() if s.startswith("220-aaa")]
     assert len(long_lines) == 1
     assert not any(s.startswith("220 this") or s.startswith("b") for s in run.status())
@@ -143,9 +146,8 @@ def test_password_choice_sent_and_masked(engine, settings, names, password):
     scenario = load_scenario("greeting-split")
     server = ScriptedFtpServer(scenario).start()
     try:
-        run = engine.run(f"connect={server.host}:{server.port}", "wait=5",
-                         settings=settings, first=names[0], last=names[1])
-        server.wait(10)
+        run = run_scripted(engine, server, scenario.driver, settings=settings,
+                           first=names[0], last=names[1])
     finally:
         server.stop()
     server.check()
@@ -157,19 +159,18 @@ def test_password_choice_sent_and_masked(engine, settings, names, password):
 # -- the directory and the listing -------------------------------------------------
 
 DIRECTORY_CASES = {
-    # (steps, directories sent with 1200204, the session's directory at the end)
-    "login-list": (["connect", "wait=10"], ["/pub"], "/pub"),
-    "pwd-unquoted": (["connect", "wait=10"], ["unknown"], "unknown"),
-    "pwd-one-quote": (["connect", "wait=10", "cwd=odd", "wait=10"], ["/pub", "/pub"], "/pub"),
-    "pwd-refused": (["connect", "wait=10", "cwd=odd", "wait=10"], ["unknown", "unknown"],
-                    "unknown"),
+    # (directories sent with 1200204, the session's directory at the end)
+    "login-list": (["/pub"], "/pub"),
+    "pwd-unquoted": (["unknown"], "unknown"),
+    "pwd-one-quote": (["/pub", "/pub"], "/pub"),
+    "pwd-refused": (["unknown", "unknown"], "unknown"),
 }
 
 
 @pytest.mark.parametrize("name", DIRECTORY_CASES)
 def test_directory_and_listing(engine, name):
-    steps, directories, final = DIRECTORY_CASES[name]
-    run, server, scenario = play(engine, name, *steps)
+    directories, final = DIRECTORY_CASES[name]
+    run, server, scenario = play(engine, name)
     server.check()
     assert run.payloads("1200204") == directories
     assert run.session()["directory"] == final
@@ -178,38 +179,33 @@ def test_directory_and_listing(engine, name):
     assert [content for _, content in run.sent_files()] == data_sent(scenario)
     assert [path for path, _ in run.sent_files()] == [listing_path] * len(directories)
     assert run.payloads("1200205") == [listing_path] * len(directories)
-    assert -1 not in run.states()
+    assert "CS_FAILED" not in run.states()
 
 
 def test_passive_reply_without_parenthesis_ends_listing_empty(engine):
-    run, server, scenario = play(engine, "pasv-broken", "connect", "wait=10", "destroy")
+    # The control connection stays up: the destroy still says goodbye (QUIT).
+    run, server, scenario = play(engine, "pasv-broken")
     server.check()
-    assert run.before("destroy").states()[-1] == 10
+    assert run.before("destroy").states()[-1] == "CS_LIST_DONE"
     assert engine.files()["LIST1.CMD"] == b""
     assert run.payloads("1200205") == []
-    # The control connection stayed up: the destroy still says goodbye.
-    assert server.transcript == scenario.commands
-    assert run.session()["state"] == 0
+    assert run.session()["state"] == "CS_IDLE"
 
 
 def test_refused_listing_leaves_no_file(engine):
-    run, server, scenario = play(engine, "list-refused", "connect", "wait=10,-1", "sleep=200",
-                                 "destroy")
+    run, server, scenario = play(engine, "list-refused")
     server.check()
     listing = run.before("destroy")
     assert listing.frames()[-2:] == [("1200204", "/secret"), ("1200202", "550 Permission denied.")]
-    assert listing.states()[-1] == 10
+    assert listing.states()[-1] == "CS_LIST_DONE"
     assert listing.payloads("1200205") == [] and listing.sent_files() == []
     assert "LIST1.CMD" not in engine.files()
-    assert server.transcript == scenario.commands
 
 
 def test_passive_replies_without_parenthesis_leave_nothing_open(engine):
-    run, server, scenario = play(engine, "pasv-broken-twice", "connect", "wait=10,-1",
-                                 "get=file.bin", "wait=34,-1", "get=file.bin", "wait=34,-1")
+    run, server, scenario = play(engine, "pasv-broken-twice")
     server.check()
-    assert server.transcript == scenario.commands
-    assert run.states()[-1] == 34
+    assert run.states()[-1] == "CS_DOWNLOAD_DONE"
     assert run.payloads("1200207") == []  # no transfer box was opened
     assert "file.bin" not in engine.files()
     session = run.session()
@@ -220,36 +216,31 @@ def test_passive_replies_without_parenthesis_leave_nothing_open(engine):
 def test_data_connection_goes_to_control_address(engine):
     # The 227 names 127.0.0.2; the listener is on 127.0.0.1 only, so the listing
     # arrives only if the engine connected to the control connection's address.
-    run, server, scenario = play(engine, "pasv-other-address", "connect", "wait=10,-1")
+    run, server, scenario = play(engine, "pasv-other-address")
     server.check()
     assert server.data_connections() == 1
     assert [content for _, content in run.sent_files()] == data_sent(scenario)
-    assert run.states()[-1] == 10
+    assert run.states()[-1] == "CS_LIST_DONE"
 
 
 def test_type_a_n_refused_then_type_a(engine):
-    run, server, scenario = play(engine, "type-a-n-refused", "connect", "wait=10,-1")
+    run, server, scenario = play(engine, "type-a-n-refused")
     server.check()
-    assert server.transcript == commands("USER anonymous", f"PASS {PASSWORD}", "PWD",
-                                         "TYPE A N", "TYPE A", "PASV", "LIST")
     assert [content for _, content in run.sent_files()] == data_sent(scenario)
-    assert run.states()[-1] == 10
+    assert run.states()[-1] == "CS_LIST_DONE"
 
 
 def test_type_a_refused_too_fails_once(engine):
-    run, server, scenario = play(engine, "type-a-refused-twice", "connect", "wait=-1",
-                                 "sleep=300")
+    run, server, scenario = play(engine, "type-a-refused-twice")
     server.check()
-    assert server.transcript == scenario.commands
-    assert run.session()["state"] == -1
+    assert run.session()["state"] == "CS_FAILED"
     assert run.session()["controlSocket"] == -1
 
 
 # -- transfers -------------------------------------------------------------------------
 
 def test_download_completes_at_data_close_with_early_226(engine):
-    run, server, scenario = play(engine, "download-226-early", "connect", "wait=10",
-                                 "get=file.bin", "wait=34,-1")
+    run, server, scenario = play(engine, "download-226-early")
     server.check()
     assert engine.files()["file.bin"] == data_sent(scenario)[1]
     assert run.log()[-1] == "transferred: file.bin"
@@ -260,8 +251,7 @@ def test_download_completes_at_data_close_with_early_226(engine):
 @pytest.mark.parametrize("where", ["empty", "in a missing folder"])
 def test_download_log_that_cannot_be_opened(engine, where):
     listing = "" if where == "empty" else engine.settings["Folder"] + "gone\\DOWNLOAD.LOG"
-    run, server, _ = play(engine, "download-226-early", "connect", "wait=10", "get=file.bin",
-                          "wait=34,-1", settings={"Listing": listing})
+    run, server, _ = play(engine, "download-226-early", settings={"Listing": listing})
     server.check()
     assert engine.files()["file.bin"] == b"0123456789" * 100
     # Still logged as transferred; no record anywhere, and nothing shown.
@@ -272,27 +262,24 @@ def test_download_log_that_cannot_be_opened(engine, where):
 
 
 def test_refused_retr_deletes_file_and_keeps_connection(engine):
-    run, server, _ = play(engine, "retr-missing", "connect", "wait=10", "get=missing.bin",
-                          "wait=34,-1", "sleep=300", "destroy")
+    # Still connected: the destroy sends QUIT on the same connection.
+    run, server, _ = play(engine, "retr-missing")
     server.check()
     transfer = run.after("get=missing.bin").before("destroy")
     assert transfer.frames()[-2:] == [("1200202", "550 missing.bin: No such file or directory."),
                                       ("1200207", " ")]
-    assert transfer.states()[-1] == 34
+    assert transfer.states()[-1] == "CS_DOWNLOAD_DONE"
     assert transfer.payloads("1200202")[0] == "Local Name: missing.bin"
     assert "missing.bin" not in engine.files()
     assert not [line for line in run.log() if line.startswith("transferred")]
     assert engine.log_lines() == []
-    # Still connected: the destroy sends QUIT on the same connection.
-    assert server.transcript[-2:] == commands("RETR missing.bin", "QUIT")
 
 
 def test_retr_missing_with_reset_data_connection(engine):
     # ProFTPD resets the data connection of a missing file, then answers 550.
     # Wine reports the reset as a normal close; the end waits for the answer to
     # RETR, and the 550 makes it a failed download.
-    run, server, _ = play(engine, "retr-missing-reset", "connect", "wait=10",
-                          "get=missing.bin", "wait=34,-1", "sleep=500")
+    run, server, _ = play(engine, "retr-missing-reset")
     server.check()
     transfer = run.after("get=missing.bin")
     assert transfer.frames()[-2:] == [("1200202", "550 missing.bin: No such file or directory"),
@@ -307,11 +294,10 @@ def test_retr_missing_with_reset_data_connection(engine):
 def test_download_closed_before_retr_was_answered_completes(engine, name):
     # The answer comes after the close, or (a broken server) never: either way
     # the file as received is the download, once the answer or the bound is there.
-    run, server, scenario = play(engine, name, "connect", "wait=10", "get=file.bin",
-                                 "wait=34,-1")
+    run, server, scenario = play(engine, name)
     server.check()
     transfer = run.after("get=file.bin")
-    assert transfer.states()[-1] == 34
+    assert transfer.states()[-1] == "CS_DOWNLOAD_DONE"
     assert engine.files()["file.bin"] == data_sent(scenario)[-1]
     assert [line for line in run.log() if line.startswith("transferred")] == [
         "transferred: file.bin"]
@@ -319,24 +305,25 @@ def test_download_closed_before_retr_was_answered_completes(engine, name):
 
 
 LATE_COMPLETION_CASES = {
-    # (steps after the first listing, the state the next operation ends in)
-    "late-226-cwd": (["cwd=pub", "wait=10,-1"], 10),
-    "late-226-get": (["get=file.bin", "wait=34,-1"], 34),
-    "late-226-list": (["get=file.bin", "wait=34,-1", "pwd", "wait=10,-1"], 10),
+    # The state the operation after the first listing ends in, once the
+    # server has played its script.
+    "late-226-cwd": "CS_LIST_DONE",
+    "late-226-get": "CS_DOWNLOAD_DONE",
+    "late-226-list": "CS_LIST_DONE",
 }
 
 
 @pytest.mark.parametrize("name", LATE_COMPLETION_CASES)
 def test_late_completion_reply_after_next_command(engine, name):
-    steps, final = LATE_COMPLETION_CASES[name]
-    run, server, scenario = play(engine, name, "connect", "wait=10,-1", *steps, "sleep=300")
+    final = LATE_COMPLETION_CASES[name]
+    run, server, scenario = play(engine, name)
     server.check()
-    assert -1 not in run.states()
+    assert "CS_FAILED" not in run.states()
     assert run.session()["state"] == final
     assert run.session()["controlSocket"] != -1
     data = data_sent(scenario)
     listings = [content for _, content in run.sent_files()]
-    if "get=file.bin" in steps:
+    if "get=file.bin" in scenario.driver:
         assert engine.files()["file.bin"] == b"0123456789"
         assert listings == [d for d in data if d != b"0123456789"]
     else:
@@ -348,8 +335,9 @@ def test_late_completion_reply_after_next_command(engine, name):
 def test_names_with_line_ends_make_one_command(engine):
     # A name from the caller is cut at its first line end: the server gets one
     # command, and the log and the download record get one line each.
-    run, server, scenario = play(engine, "download-226-early", "connect", "wait=10",
-                                 "get=file.bin\r\nDELE file.bin", "wait=34,-1")
+    run, server, scenario = play(engine, "download-226-early", "connect", "wait=CS_LIST_DONE",
+                                 "get=file.bin\r\nDELE file.bin",
+                                 DOWNLOADED)
     server.check()
     assert server.transcript[-1] == b"RETR file.bin\r\n"
     assert not [line for line in server.transcript if b"DELE" in line]
@@ -357,8 +345,8 @@ def test_names_with_line_ends_make_one_command(engine):
     assert engine.log_lines() in record("file.bin", 1000, "file.bin", "127.0.0.1", "/",
                                         {today()})
 
-    run, server, _ = play(engine, "late-226-cwd", "connect", "wait=10",
-                          "cwd=pub\nDELE README", "wait=10,-1")
+    run, server, _ = play(engine, "late-226-cwd", "connect", "wait=CS_LIST_DONE",
+                          "cwd=pub\nDELE README", LISTED)
     server.check()
     assert commands("CWD pub", "PWD") == server.transcript[5:7]
     assert not [line for line in server.transcript if b"DELE" in line]
@@ -367,12 +355,10 @@ def test_names_with_line_ends_make_one_command(engine):
 # -- connections that fail ----------------------------------------------------------
 
 def test_server_closes_control_connection(engine):
-    run, server, scenario = play(engine, "control-closed", "connect", "wait=10", "pwd",
-                                 "wait=-1")
-    assert server.transcript == scenario.commands
+    run, server, scenario = play(engine, "control-closed")
     assert run.status()[-1] == "connection closed"
     assert "connection closed" not in run.log()
-    assert run.session()["state"] == -1
+    assert run.session()["state"] == "CS_FAILED"
     assert run.session()["controlSocket"] == -1
 
 
@@ -383,11 +369,11 @@ def free_port():
 
 
 def test_refused_connection(engine):
-    run = engine.run(f"connect=127.0.0.1:{free_port()}", "wait=-1")
+    run = engine.run(f"connect=127.0.0.1:{free_port()}", "wait=CS_FAILED")
     message = "Error CONNREFUSED occurred while connecting socket"
     assert run.status() == ["connecting", message]
     assert run.log() == [message]
-    assert run.states() == [1, -1]
+    assert run.states() == ["CS_GREETING", "CS_FAILED"]
     assert run.session()["controlSocket"] == -1
 
 
@@ -408,9 +394,8 @@ def test_lookup_of_a_name_then_connect(engine, resolver):
     names = resolver({"ftp.zenko.test": "127.0.0.1"})
     server = ScriptedFtpServer(load_scenario("login-list")).start()
     try:
-        run = engine.run(f"connect=ftp.zenko.test:{server.port}", "wait=10,-1",
-                         resolver=names)
-        server.wait(10)
+        run = run_scripted(engine, server, [f"connect=ftp.zenko.test:{server.port}",
+                                            LISTED], resolver=names)
     finally:
         server.stop()
     server.check()
@@ -419,17 +404,17 @@ def test_lookup_of_a_name_then_connect(engine, resolver):
                                 "connected to ftp.zenko.test"]
     assert run.log()[0] == "connected to ftp.zenko.test"
     assert run.session()["serverName"] == "ftp.zenko.test"
-    assert run.states()[-1] == 10
+    assert run.states()[-1] == "CS_LIST_DONE"
 
 
 def test_unknown_host_name(engine, resolver):
     names = resolver({})
-    run = engine.run("connect=nowhere.zenko.test:21", "wait=-1", resolver=names)
+    run = engine.run("connect=nowhere.zenko.test:21", "wait=CS_FAILED", resolver=names)
     message = "Error HOST_NOT_FOUND while resolving address"
     assert names.queried("nowhere.zenko.test")
     assert run.status() == ["looking up host name", message]
     assert run.log() == [message]
-    assert run.states() == [1, -1]
+    assert run.states() == ["CS_GREETING", "CS_FAILED"]
     assert run.session()["lookupHandle"] == 0
 
 
@@ -437,17 +422,18 @@ def test_destroy_while_lookup_pending(engine, resolver):
     # The resolver never answers: the lookup is still pending when the window
     # goes, and the destroy cancels it.
     names = resolver({"slow.zenko.test": "hang"})
-    run = engine.run("connect=slow.zenko.test:21", "sleep=500", "destroy", "sleep=300",
-                     resolver=names)
+    run = engine.run("connect=slow.zenko.test:21",
+                     f"wait-file={host_harness.windows_path(names.asked)}", "destroy",
+                     "wait=CS_IDLE", resolver=names)
     assert names.queried("slow.zenko.test")
     cancels = run.calls("WSACancelAsyncRequest")
     assert len(cancels) == 1 and cancels[0]["result"] == 0, cancels
     assert run.status() == ["looking up host name"]  # no QUIT: nothing was connected
     assert run.frames()[-1] == ("1200203", " ")
-    assert run.states()[0] == 1 and set(run.states()[1:]) == {0}
+    assert run.states()[0] == "CS_GREETING" and set(run.states()[1:]) == {"CS_IDLE"}
     session = run.session()
     assert session["lookupHandle"] == 0 and session["socketWindow"] == 0
-    assert session["state"] == 0
+    assert session["state"] == "CS_IDLE"
 
 
 # -- cancel, destroy and the seams at the WinSock calls ------------------------------
@@ -463,8 +449,7 @@ def assert_download_failed(run, engine):
 
 def test_download_blocks_completes(engine):
     # The scenario the seam cases below break, played whole.
-    run, server, scenario = play(engine, "download-blocks", "connect", "wait=10",
-                                 "get=blocks.bin", "wait=34,-1")
+    run, server, scenario = play(engine, "download-blocks")
     server.check()
     assert engine.files()["blocks.bin"] == BLOCKS == data_sent(scenario)[1]
     assert run.log()[-1] == "transferred: blocks.bin"
@@ -478,29 +463,29 @@ def test_download_blocks_completes(engine):
 @pytest.mark.parametrize("block", [None, "65536"])
 def test_cancel_during_download(engine, block):
     settings = {"ReadBlock": block} if block else None
-    run, server, _ = play(engine, "download-blocks", "connect", "wait=10", "get=blocks.bin",
-                          "wait=33", "sleep=400", "poll", "cancel", "poll", "wait=34,-1",
-                          "sleep=300", settings=settings)
+    run, server, _ = play(engine, "download-blocks", "connect", "wait=CS_LIST_DONE",
+                          "get=blocks.bin", "wait-bytes=1000", "poll", "cancel", "poll",
+                          DOWNLOADED, "wait-server", settings=settings)
     transfer = run.after("get=blocks.bin")
     # The first block had arrived; the cancel waits for the next data event.
     assert transfer.payloads("1200207")[:2] == ["0", "1000"]
     assert run.after("cancel").frames()[0] == ("1200207", " ")
-    assert transfer.states()[-1] == 34
+    assert transfer.states()[-1] == "CS_DOWNLOAD_DONE"
     assert_download_failed(run, engine)
     assert run.session()["controlSocket"] != -1
     assert server.transcript[-1] == b"RETR blocks.bin\r\n"
 
 
 def test_destroy_during_download(engine):
-    run, server, _ = play(engine, "download-blocks", "connect", "wait=10", "get=blocks.bin",
-                          "wait=33", "sleep=400", "destroy", "sleep=300")
+    run, server, _ = play(engine, "download-blocks", "connect", "wait=CS_LIST_DONE",
+                          "get=blocks.bin", "wait-bytes=1000", "destroy")
     after = run.after("destroy")
     assert after.frames() == [("1200207", " "), ("1200202", "QUIT\r\n"), ("1200203", " ")]
-    assert after.states() == [34, 0]
+    assert after.states() == ["CS_DOWNLOAD_DONE", "CS_IDLE"]
     assert_download_failed(run, engine)
     assert server.transcript[-2:] == commands("RETR blocks.bin", "QUIT")
     session = run.session()
-    assert session["state"] == 0 and session["socketWindow"] == 0
+    assert session["state"] == "CS_IDLE" and session["socketWindow"] == 0
     assert session["controlSocket"] == -1 and session["dataSocket"] == -1
 
 
@@ -508,8 +493,9 @@ def test_destroy_before_download_has_its_file(engine):
     # The second download of blocks.bin waits for the reply to TYPE I when the
     # window goes: it has made no file yet, so the first download's file of
     # the same name is neither deleted nor recorded again.
-    run, server, _ = play(engine, "download-blocks", "connect", "wait=10", "get=blocks.bin",
-                          "wait=34,-1", "get=blocks.bin", "wait=30", "destroy", "sleep=200")
+    run, server, _ = play(engine, "download-blocks", "connect", "wait=CS_LIST_DONE",
+                          "get=blocks.bin", DOWNLOADED, "get=blocks.bin",
+                          "wait=CS_DOWNLOAD_TYPE_SENT", "destroy")
     after = run.after("destroy")
     assert after.frames() == [("1200207", " "), ("1200202", "QUIT\r\n"), ("1200203", " ")]
     assert after.log() == []
@@ -519,21 +505,23 @@ def test_destroy_before_download_has_its_file(engine):
 
 
 def test_reset_data_connection_of_download_fails_it(engine):
-    run, _, _ = play(engine, "download-blocks", "connect", "wait=10", "seam=reset-data",
-                     "get=blocks.bin", "wait=34,-1", "sleep=300")
+    run, _, _ = play(engine, "download-blocks", "connect", "wait=CS_LIST_DONE",
+                     "seam=reset-data", "get=blocks.bin", DOWNLOADED,
+                     "wait-server")
     message = "Error CONNRESET from the recv() function"
     transfer = run.after("get=blocks.bin")
     assert message in transfer.status()
     assert transfer.log() == [message]
     assert transfer.frames()[-1] == ("1200207", " ")
-    assert transfer.states()[-1] == 34
+    assert transfer.states()[-1] == "CS_DOWNLOAD_DONE"
     assert_download_failed(run, engine)
     assert run.session()["controlSocket"] != -1
 
 
 def test_reset_data_connection_of_listing_ends_it(engine):
     run, server, scenario = play(engine, "download-blocks", "seam=reset-data", "connect",
-                                 "wait=10,-1", "get=blocks.bin", "wait=34,-1")
+                                 LISTED, "get=blocks.bin",
+                                 DOWNLOADED)
     server.check()
     # The listing ends at the reset as if the server had closed: what came
     # before it (the first receive) is the listing, and nothing is reported.
@@ -546,26 +534,27 @@ def test_reset_data_connection_of_listing_ends_it(engine):
 
 FAILED_SEND_CASES = {
     # A sequence's first command: shown and logged, the connection given up.
-    "pwd": (["seam=fail-send:1", "pwd", "wait=-1"], True, -1),
+    "pwd": (["seam=fail-send:1", "pwd", "wait=CS_FAILED"], True, "CS_FAILED"),
     # RETR, sent from the data connection's connect event: shown and logged;
     # the transfer ends as cancelled, its empty file deleted.
-    "retr": (["seam=fail-send:3", "get=blocks.bin", "wait=0,-1"], True, 0),
+    "retr": (["seam=fail-send:3", "get=blocks.bin", "wait=CS_IDLE,CS_FAILED"], True, "CS_IDLE"),
     # A command inside a sequence (PASV after TYPE I): given up silently.
-    "pasv": (["seam=fail-send:2", "get=blocks.bin", "wait=-1"], False, -1),
+    "pasv": (["seam=fail-send:2", "get=blocks.bin", "wait=CS_FAILED"], False, "CS_FAILED"),
 }
 
 
 @pytest.mark.parametrize("command", FAILED_SEND_CASES)
 def test_failed_send(engine, command):
     steps, reported, final = FAILED_SEND_CASES[command]
-    run, server, _ = play(engine, "download-blocks", "connect", "wait=10", *steps, "sleep=200")
+    run, server, _ = play(engine, "download-blocks", "connect", "wait=CS_LIST_DONE", *steps,
+                          "wait-server")
     message = "Error CONNRESET from the send() function"
     after = run.after(steps[0])
     if reported:
         assert message in after.status() and after.log() == [message]
     else:
         assert message not in run.texts()
-    assert -1 in after.states() and after.states()[-1] == final
+    assert "CS_FAILED" in after.states() and after.states()[-1] == final
     session = run.session()
     assert session["controlSocket"] == -1 and session["dataSocket"] == -1
     sent = {"pwd": [], "retr": commands("TYPE I", "PASV"), "pasv": commands("TYPE I")}[command]
@@ -579,7 +568,7 @@ def test_failed_send(engine, command):
 
 
 def test_one_byte_per_receive_changes_nothing(engine):
-    steps = ["connect", "wait=10", "get=blocks.bin", "wait=34,-1"]
+    steps = load_scenario("download-blocks").driver
     normal, normal_server, _ = play(engine, "download-blocks", *steps)
     normal_files = engine.files()
     for path in engine.transfer.iterdir():
@@ -600,12 +589,14 @@ def test_one_byte_per_receive_changes_nothing(engine):
 def test_data_socket_fails_for_download(engine):
     # A download that cannot make its data socket ends at 34 without a file of
     # its own; the earlier download of the same name is neither shown nor lost.
-    run, server, _ = play(engine, "download-blocks", "connect", "wait=10", "get=blocks.bin",
-                          "wait=34,-1", "seam=fail-data-socket", "get=blocks.bin", "wait=34,-1")
+    run, server, _ = play(engine, "download-blocks", "connect", "wait=CS_LIST_DONE",
+                          "get=blocks.bin", DOWNLOADED,
+                          "seam=fail-data-socket", "get=blocks.bin",
+                          DOWNLOADED)
     message = "Error MFILE occurred while creating socket"
     again = run.after("seam=fail-data-socket")
     assert again.status() == [message] and again.log() == [message]
-    assert again.states() == [34]
+    assert again.states() == ["CS_DOWNLOAD_DONE"]
     assert again.payloads("1200207") == []
     assert run.session()["fileMade"] == 0
     assert engine.files()["blocks.bin"] == BLOCKS
@@ -614,13 +605,14 @@ def test_data_socket_fails_for_download(engine):
 
 
 def test_data_socket_fails_for_listing(engine):
-    run, server, scenario = play(engine, "list-then-pwd", "connect", "wait=10",
-                                 "seam=fail-data-socket", "pwd", "wait=10,-1", "sleep=200")
+    run, server, scenario = play(engine, "list-then-pwd", "connect", "wait=CS_LIST_DONE",
+                                 "seam=fail-data-socket", "pwd", LISTED,
+                                 "wait-server")
     server.check()
     message = "Error MFILE occurred while creating socket"
     again = run.after("seam=fail-data-socket")
     assert again.status() == [message] and again.log() == [message]
-    assert again.states() == [5, 10]
+    assert again.states() == ["CS_PWD_SENT", "CS_LIST_DONE"]
     assert again.payloads("1200205") == [] and again.sent_files() == []
     assert run.session()["fileMade"] == 0
     # The earlier listing is untouched.
@@ -629,28 +621,27 @@ def test_data_socket_fails_for_listing(engine):
 
 
 def test_data_connection_refused(engine):
-    run, server, scenario = play(engine, "data-connect-refused", "connect", "wait=10,-1",
-                                 "get=file.bin", "wait=34,-1", "sleep=200", "destroy")
+    run, server, scenario = play(engine, "data-connect-refused")
     server.check()
     message = "Error CONNREFUSED occurred while connecting socket"
     listing = run.before("get=file.bin")
     # The listing ends as finished, with what it has: an empty listing.
     assert listing.status()[-1] == message and listing.log()[-1] == message
     assert listing.sent_files() == [(engine.windows_path("LIST1.CMD"), b"")]
-    assert listing.states()[-1] == 10
+    assert listing.states()[-1] == "CS_LIST_DONE"
     download = run.after("get=file.bin").before("destroy")
     assert download.status()[-1] == message and download.log() == [message]
     assert download.frames()[-1] == ("1200207", " ")
-    assert download.states()[-1] == 34
+    assert download.states()[-1] == "CS_DOWNLOAD_DONE"
     assert "file.bin" not in engine.files() and engine.log_lines() == []
-    assert server.transcript == scenario.commands
 
 
 def test_data_notification_before_its_data_is_waited_out(engine):
     # A receive that finds nothing yet (WSAEWOULDBLOCK) is no end: the listing
     # and the download go on to the server's close, complete.
     run, server, scenario = play(engine, "download-blocks", "seam=data-would-block", "connect",
-                                 "wait=10,-1", "get=blocks.bin", "wait=34,-1")
+                                 LISTED, "get=blocks.bin",
+                                 DOWNLOADED)
     server.check()
     assert [content for _, content in run.sent_files()] == data_sent(scenario)[:1]
     assert engine.files()["blocks.bin"] == BLOCKS
@@ -662,24 +653,22 @@ def test_local_files_that_cannot_be_made(engine):
     # file can be made. Each sequence ends without its data connection and with
     # "Error creating file", and the control connection stays up.
     missing = engine.settings["Folder"] + "gone\\"
-    run, server, scenario = play(engine, "data-connect-refused", "connect", "wait=10,-1",
-                                 "get=file.bin", "wait=34,-1", "sleep=200", "destroy",
-                                 settings={"Folder": missing})
+    run, server, scenario = play(engine, "data-connect-refused", settings={"Folder": missing})
     server.check()
-    assert server.transcript == scenario.commands
     before = run.before("destroy")
     assert [s for s in before.status() if s.startswith("Error")] == ["Error creating file"] * 2
     assert before.log() == ["connected to 127.0.0.1"] + ["Error creating file"] * 2
     assert before.payloads("1200205") == [] and before.payloads("1200207") == []
-    assert before.states()[-1] == 34 and 10 in before.states()
+    assert before.states()[-1] == "CS_DOWNLOAD_DONE" and "CS_LIST_DONE" in before.states()
     assert engine.files() == {}
 
 
 def test_a_dropped_link_during_a_download_leaves_nothing_open(engine):
     # What the host does when a graphical terminal's link drops: the caller's
     # close (frame 1200201), then POWERBBS_END.
-    run, server, _ = play(engine, "download-blocks", "connect", "wait=10", "get=blocks.bin",
-                          "wait=33", "frame=1200201; ", "end=1", "sleep=200")
+    run, server, _ = play(engine, "download-blocks", "connect", "wait=CS_LIST_DONE",
+                          "get=blocks.bin", "wait=CS_DOWNLOAD_RECEIVING", "frame=1200201; ",
+                          "end=1", "wait-command=10082")
     after = run.after("frame=1200201; ")
     assert after.frames() == [("1200207", " "), ("1200202", "QUIT\r\n"), ("1200203", " ")]
     assert [text for code, text in after.commands() if code == 10082] == ["0"]
@@ -693,11 +682,12 @@ def test_a_late_refusal_of_a_cancelled_download_does_not_fail_the_next(engine):
     # vsftpd answers 426 for a download whose data connection the client
     # closed, when it notices; a caller who cancels and at once downloads
     # again can see it arrive as the answer to the new TYPE I.
-    run, server, _ = play(engine, "late-426-after-cancel", "connect", "wait=10",
-                          "get=slow.bin", "wait=33", "cancel", "wait=34",
-                          "get=slow.bin", "wait=34,-1")
+    run, server, _ = play(engine, "late-426-after-cancel", "connect", "wait=CS_LIST_DONE",
+                          "get=slow.bin", "wait=CS_DOWNLOAD_RECEIVING", "cancel",
+                          "wait=CS_DOWNLOAD_DONE", "get=slow.bin",
+                          DOWNLOADED)
     server.check()
-    assert -1 not in run.after("cancel").states()
+    assert "CS_FAILED" not in run.after("cancel").states()
     files = engine.files()
     assert files.pop("slow.bin") == b"0123456789" * 300
     assert list(files) == ["LIST1.CMD"]

@@ -16,7 +16,7 @@ from pathlib import Path
 
 import pytest
 
-from engine_driver import CALLER_NAME, EngineDriver, engine  # noqa: F401  (fixture)
+from engine_driver import CALLER_NAME, DOWNLOADED, LISTED, SHOWN, EngineDriver, engine  # noqa: F401
 from ftp_servers import (  # noqa: F401  (fixtures)
     ftp_server, ftp_tree, ftp_tree_files, make_tree, served_folder, start_ftp_server,
     start_server,
@@ -34,14 +34,14 @@ DOWNLOADS = [
 
 
 def visit_steps(server):
-    steps = [f"connect={server.host}:{server.port}", "wait=10,-1",
-             "cwd=pub", "wait=10,-1",
-             "cwd=no-such-folder", "wait=10,-1",
-             "cdup", "wait=10,-1",
-             "show=README.TXT", "wait=24,-1",
+    steps = [f"connect={server.host}:{server.port}", LISTED,
+             "cwd=pub", LISTED,
+             "cwd=no-such-folder", LISTED,
+             "cdup", LISTED,
+             "show=README.TXT", SHOWN,
              "limit=120000"]
     for remote, _ in DOWNLOADS:
-        steps += [f"get={remote}", "wait=34,-1"]
+        steps += [f"get={remote}", DOWNLOADED]
     return steps
 
 
@@ -83,7 +83,7 @@ def visit(ftp_server):
 
 def test_logs_in_and_lists(visit):
     run = visit.run
-    assert -1 not in run.states(), run.output
+    assert "CS_FAILED" not in run.states(), run.output
     first = run.before("cwd=pub")
     # Every line of the greeting is shown (Pure-FTPd sends several, some of
     # which change from one connection to the next), then USER.
@@ -91,7 +91,7 @@ def test_logs_in_and_lists(visit):
     greeting = status[status.index("connected to 127.0.0.1") + 1:status.index("USER anonymous\r\n")]
     expected = visit.server.greeting
     assert len(greeting) == len(expected) and greeting[-1] == expected[-1], greeting
-    assert 4 in first.states()
+    assert "CS_LOGGED_IN" in first.states()
     listing_path = visit.engine.windows_path("LIST1.CMD")
     assert first.frames()[-2:] == [("1200204", "/"), ("1200205", listing_path)]
     assert first.sent_files() == [(listing_path, ascii_transfer(visit.server, "LIST"))]
@@ -107,13 +107,14 @@ def test_changes_directory_and_back(visit):
     assert [content for _, content in run.sent_files()] == [root, pub, pub, root]
     # The refused CWD (550) is followed by PWD and a new listing.
     refused = visit.run.after("cwd=no-such-folder").before("cdup")
-    assert refused.transitions()[:2] == [(10, 11), (11, 5)]
-    assert refused.states()[-1] == 10
+    assert refused.transitions()[:2] == [("CS_LIST_DONE", "CS_CWD_SENT"),
+                                         ("CS_CWD_SENT", "CS_PWD_SENT")]
+    assert refused.states()[-1] == "CS_LIST_DONE"
 
 
 def test_show_file(visit):
     run = visit.run.after("show=README.TXT").before(f"get={DOWNLOADS[0][0]}")
-    assert run.states()[-1] == 24
+    assert run.states()[-1] == "CS_SHOW_DONE"
     # Fetched in ASCII type, so exactly what the server sends for that.
     assert visit.engine.files()["README.TXT"] == ascii_transfer(visit.server, "RETR README.TXT")
     assert run.log() == []
@@ -154,14 +155,14 @@ def test_proftpd_login_and_directory_messages(engine, served_folder):
     with tempfile.TemporaryDirectory() as workdir:
         server = start_server("proftpd", root, workdir=workdir, **with_messages)
         try:
-            run = engine.run(f"connect={server.host}:{server.port}", "wait=10,-1",
-                             "cwd=pub", "wait=10,-1")
+            run = engine.run(f"connect={server.host}:{server.port}", LISTED,
+                             "cwd=pub", LISTED)
         finally:
             server.stop()
-    assert -1 not in run.states()
+    assert "CS_FAILED" not in run.states()
     assert " Second line of the welcome." in run.status()
     assert run.payloads("1200204") == ["/", "/pub"]
-    assert run.session()["state"] == 10
+    assert run.session()["state"] == "CS_LIST_DONE"
     assert b"file.txt" in run.sent_files()[-1][1]
 
 
@@ -171,12 +172,12 @@ def test_end_for_node_without_slot_keeps_other_sessions(engine, start_ftp_server
     # starts of the open sessions, or the connections are cut.
     server = start_ftp_server("vsftpd")
     address = f"connect={server.host}:{server.port}"
-    run = engine.run("node=1", address, "wait=10,-1", "node=2", address, "wait=10,-1",
+    run = engine.run("node=1", address, LISTED, "node=2", address, LISTED,
                      "end=3", "end=4",
-                     "node=1", "pwd", "wait=10,-1", "node=2", "pwd", "wait=10,-1")
+                     "node=1", "pwd", LISTED, "node=2", "pwd", LISTED)
     ended = run.after("end=4")
     for node in (1, 2):
-        assert ended.states(node)[-1] == 10
+        assert ended.states(node)[-1] == "CS_LIST_DONE"
         assert len(ended.payloads("1200205", node)) == 1
         assert ended.sent_files(node)[0][1] == run.sent_files(node)[0][1]
         assert run.session(node)["controlSocket"] != -1
@@ -189,9 +190,9 @@ def test_two_sessions_download_at_once(engine, start_ftp_server, ftp_tree_files)
     server = start_ftp_server("pyftpdlib")
     address = f"connect={server.host}:{server.port}"
     big, small = "pub/software/demo-data.bin", "extra/all-bytes.bin"
-    run = engine.run("node=1", address, "wait=10,-1", "node=2", address, "wait=10,-1",
+    run = engine.run("node=1", address, LISTED, "node=2", address, LISTED,
                      "limit=120000", "node=1", f"get={big}", "node=2", f"get={small}",
-                     "wait=34,-1", "get=README.TXT", "wait=34,-1", "node=1", "wait=34,-1",
+                     DOWNLOADED, "get=README.TXT", DOWNLOADED, "node=1", DOWNLOADED,
                      timeout=300)
     files = engine.files()
     assert set(files) >= {"demo-dat.bin", "all-byte.bin", "README.TXT"}, run.output
@@ -201,7 +202,8 @@ def test_two_sessions_download_at_once(engine, start_ftp_server, ftp_tree_files)
     # Node 2's first download ran and ended inside node 1's.
     assert run.log(1)[-1] == f"transferred: {big}"
     assert run.log(2)[-2:] == [f"transferred: {small}", "transferred: README.TXT"]
-    done = [e["node"] for e in run.events if e.get("state", [0, 0])[1] == 34]
+    done = [e["node"] for e in run.events
+            if "state" in e and e["state"][1] == "CS_DOWNLOAD_DONE"]
     assert done[0] == 2 and sorted(done) == [1, 2, 2]
     assert len(engine.log_lines()) == 9
 
@@ -212,8 +214,8 @@ def test_two_sessions_download_at_once(engine, start_ftp_server, ftp_tree_files)
 @pytest.mark.parametrize("kind", ["vsftpd", "pyftpdlib", "proftpd", "pure-ftpd"])
 def test_download_of_missing_file(engine, start_ftp_server, kind):
     server = start_ftp_server(kind)
-    run = engine.run(f"connect={server.host}:{server.port}", "wait=10,-1",
-                     "get=no-such-file.bin", "wait=34,-1", "pwd", "wait=10,-1")
+    run = engine.run(f"connect={server.host}:{server.port}", LISTED,
+                     "get=no-such-file.bin", DOWNLOADED, "pwd", LISTED)
     transfer = run.after("get=no-such-file.bin").before("pwd")
     refusal = [s for s in transfer.status() if s.startswith("550")]
     assert len(refusal) == 1, transfer.status()
@@ -222,4 +224,4 @@ def test_download_of_missing_file(engine, start_ftp_server, kind):
     assert not [line for line in run.log() if line.startswith("transferred")]
     assert engine.log_lines() == []
     # The connection is kept: the next listing completes.
-    assert run.after("pwd").states()[-1] == 10
+    assert run.after("pwd").states()[-1] == "CS_LIST_DONE"

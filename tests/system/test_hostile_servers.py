@@ -18,7 +18,7 @@ from pathlib import Path
 
 import pytest
 
-from engine_driver import EngineDriver
+from engine_driver import DOWNLOADED, LISTED, EngineDriver, run_scripted
 from scripted_ftp import ScriptedFtpServer, SCENARIO_DIR, load_scenario, unescape
 from text_visit import (BROWSE_MENU, PAUSE_PROMPT, SEND_OFFER, SERVER_MENU, text_door,  # noqa: F401
                         tmux)
@@ -73,17 +73,17 @@ def test_hostile_server_gui(name):
     root = Path(tempfile.mkdtemp(prefix="zk-"))
     engine = EngineDriver(root)
     server = ScriptedFtpServer(scenario).start()
-    steps = [f"connect={server.host}:{server.port}", "limit=30000", "wait=10,-1"]
+    # Whatever the server does reaches the caller before he leaves.
+    steps = ["connect", "limit=30000", LISTED]
     if get:
-        steps += [f"get={get}", "wait=34,-1"]
-    steps += ["sleep=300", "end=1"]
+        steps += [f"get={get}", DOWNLOADED]
+    steps += ["wait-server", "end=1"]
     try:
-        run = engine.run(*steps, settings={"ReplyTimeout": REPLY_TIMEOUT})
-        assert server.wait(15), "the door kept a connection to the server open"
+        run = run_scripted(engine, server, steps, settings={"ReplyTimeout": REPLY_TIMEOUT})
     finally:
         server.stop()
     assert run.open_sockets() == [], run.output
-    assert run.states()[-1] == 0, run.output  # the session ended, ready for the next
+    assert run.states()[-1] == "CS_IDLE", run.output  # the session ended, ready for the next
     records = [engine.log_lines()[i:i + 3] for i in range(0, len(engine.log_lines()), 3)]
     try:
         check_folder(root, engine.transfer, complete, records)

@@ -8,7 +8,7 @@ import datetime
 
 import pytest
 
-from engine_driver import CALLER_NAME, engine  # noqa: F401  (fixture)
+from engine_driver import CALLER_NAME, DOWNLOADED, LISTED, engine  # noqa: F401  (fixture)
 from ftp_servers import ftp_tree, ftp_tree_files, start_ftp_server  # noqa: F401 (fixtures)
 from make_sample import BINARY_PATH
 from host_harness import windows_path
@@ -28,10 +28,10 @@ def test_downloads_byte_exact_at_every_block(engine, start_ftp_server, ftp_tree_
                                              block):
     server = start_ftp_server(kind)
     small = "extra/all-bytes.bin"
-    run = engine.run(f"connect={server.host}:{server.port}", "wait=10,-1", "limit=120000",
-                     f"get={BINARY_PATH}", "wait=34,-1", f"get={small}", "wait=34,-1",
+    run = engine.run(f"connect={server.host}:{server.port}", LISTED, "limit=120000",
+                     f"get={BINARY_PATH}", DOWNLOADED, f"get={small}", DOWNLOADED,
                      settings={"ReadBlock": str(block)}, timeout=300)
-    assert -1 not in run.states(), run.output
+    assert "CS_FAILED" not in run.states(), run.output
     assert run.config()["readBlock"] == block
     files = engine.files()
     assert files["demo-dat.bin"] == ftp_tree_files[BINARY_PATH]
@@ -61,8 +61,8 @@ def test_downloads_byte_exact_at_every_block(engine, start_ftp_server, ftp_tree_
 @pytest.mark.parametrize("value", ["0", "-5", "999999", "fast"])
 def test_unusable_read_block_reads_the_default(engine, start_ftp_server, ftp_tree_files, value):
     server = start_ftp_server("vsftpd")
-    run = engine.run(f"connect={server.host}:{server.port}", "wait=10,-1", "limit=120000",
-                     f"get={BINARY_PATH}", "wait=34,-1", settings={"ReadBlock": value},
+    run = engine.run(f"connect={server.host}:{server.port}", LISTED, "limit=120000",
+                     f"get={BINARY_PATH}", DOWNLOADED, settings={"ReadBlock": value},
                      timeout=300)
     assert run.config()["readBlock"] == 246
     assert engine.files()["demo-dat.bin"] == ftp_tree_files[BINARY_PATH]

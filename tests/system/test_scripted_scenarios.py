@@ -76,7 +76,13 @@ def play(scenario):
         pasv_seen = 0
         for step in script:
             if isinstance(step, Expect):
-                command = step.text.encode("latin-1") + (b"x" if step.prefix else b"") + b"\r\n"
+                # The file's own command where it has one (a password), else
+                # the text the step expects.
+                if scenario.commands is not None and len(sent) < len(scenario.commands):
+                    command = scenario.commands[len(sent)]
+                else:
+                    command = (step.text.encode("latin-1") + (b"x" if step.prefix else b"")
+                               + b"\r\n")
                 control.sendall(command)
                 sent.append(command)
             elif isinstance(step, Pasv):

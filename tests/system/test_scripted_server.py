@@ -281,6 +281,10 @@ def test_unescape(text, expected):
     ("[server]\npasv\naccept\nclose-data\ndata x\n", "needs an accept"),
     ("[caller]\nconnect\n", "no [server] section"),
     ("[server]\nreply 220\n[commands]\nQUIT\n[commands]\nQUIT\n", "second [commands]"),
+    ("[server]\nreply 220\n[driver]\nconnect\n[driver]\nconnect\n", "second [driver]"),
+    ("[server]\nreply 220\n[states]\nCS_GREETING CS_LOGGEDIN\n", "no state is named CS_LOGGEDIN"),
+    ("[server]\nreply 220\n[states]\n4\n", "no state is named 4"),
+    ("[server]\nreply 220\n[settings]\nReplyTimeout 2\n", "a setting is KEY=VALUE"),
 ])
 def test_scenario_errors(text, error):
     with pytest.raises(ScenarioError, match=re.escape(error)):
@@ -295,3 +299,15 @@ def test_scenario_sections():
     assert scenario.scripts[1] == [Send(b"220 b\r\n")]
     assert scenario.sections == {"caller": ["connect", "  keep  spaces "]}
     assert scenario.commands == [b"USER anonymous\r\n", b"CWD a b\r\n"]
+
+
+def test_a_scenario_is_a_whole_case():
+    scenario = parse_scenario(
+        "[server]\nreply 220 a\n[driver]\nconnect\n# a comment\nwait=CS_LIST_DONE,CS_FAILED\n"
+        "[shown]\n220 a\nUSER anonymous\\r\\n\n continued\n"
+        "[states]\nCS_GREETING CS_USER_SENT\nCS_FAILED\n[settings]\nReplyTimeout = 2\nDomain=\n")
+    assert scenario.driver == ["connect", "wait=CS_LIST_DONE,CS_FAILED"]
+    assert scenario.shown == ["220 a", "USER anonymous\r\n", " continued"]
+    assert scenario.states == ["CS_GREETING", "CS_USER_SENT", "CS_FAILED"]
+    assert scenario.settings == {"ReplyTimeout": "2", "Domain": ""}
+    assert scenario.commands is None and scenario.sections == {}
