@@ -36,7 +36,8 @@ from dataclasses import dataclass, field
 from pathlib import Path
 
 HOST = "127.0.0.1"
-SCENARIO_DIR = Path(__file__).resolve().parent / "scenarios"
+# The scenario files are test cases, kept with the tests that play them.
+SCENARIO_DIR = Path(__file__).resolve().parents[1] / "tests" / "system" / "scenarios"
 DEFAULT_TIMEOUT = 10.0
 DEFAULT_227 = b"227 Entering Passive Mode ({h1},{h2},{h3},{h4},{p1},{p2}).\r\n"
 
