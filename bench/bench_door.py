@@ -9,7 +9,7 @@ terminal who downloads.
             terminal = door.terminal("Bench Terminal", served)
             seconds = terminal.download()       # the same in GUI mode
 
-The host and the server run as the system tests run them (tests/system):
+The host and the server run as the system tests run them (harness/):
 the project's Wine prefix, 127.0.0.1, processes ended by their ids.
 """
 
@@ -21,7 +21,7 @@ import sys
 import time
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "system"))
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "harness"))
 import ftp_servers  # noqa: E402
 import host_harness  # noqa: E402
 from gui_terminal import PROGRESS  # noqa: E402

@@ -26,7 +26,7 @@ import tempfile
 import time
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "system"))
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "harness"))
 import host_harness  # noqa: E402
 
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")

@@ -33,7 +33,7 @@ import time
 from pathlib import Path
 
 REPO = Path(__file__).resolve().parents[1]
-sys.path.insert(0, str(REPO / "tests" / "system"))
+sys.path.insert(0, str(REPO / "harness"))
 import make_sample  # noqa: E402
 from host_harness import pick_port, windows_path, wine_environment  # noqa: E402
 from gui_client import forget_prefix  # noqa: E402

@@ -1,12 +1,13 @@
-"""pytest fixtures shared by the system tests. Their code lives in modules
-(host_harness.py); this file only wires it to pytest."""
+"""pytest fixtures shared by the system tests. Their code lives in the harness
+(harness/host_harness.py), which the demo and the benchmarks use too; this file
+puts it on the import path and wires it to pytest."""
 
 import sys
 from pathlib import Path
 
 import pytest
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "harness"))
 import host_harness  # noqa: E402
 
 

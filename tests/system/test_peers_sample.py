@@ -9,7 +9,7 @@ import pytest
 
 import make_sample
 
-SCRIPT = os.path.join(os.path.dirname(__file__), "make_sample.py")
+SCRIPT = make_sample.__file__
 # The binary is the same on every machine and under every Python build here.
 BINARY_SHA256 = "7773633ee1cbca0033adfea7c5d6c7a98cec6c7ad308afc953cc0d630a3b183b"
 

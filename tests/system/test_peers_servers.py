@@ -13,7 +13,7 @@ import threading
 import pytest
 
 from ftp_servers import (  # noqa: F401  (fixtures)
-    SERVER_KINDS, ServerStartError, make_tree, read_reply, start_server,
+    REPO, SERVER_KINDS, ServerStartError, make_tree, read_reply, start_server,
     ftp_server, ftp_tree, ftp_tree_files, served_folder, start_ftp_server,
 )
 
@@ -241,7 +241,7 @@ def test_served_tree_is_root_owned_and_read_only(ftp_tree):
 
 
 def test_setup_peers_is_idempotent():
-    script = os.path.join(os.path.dirname(__file__), "setup-peers")
+    script = str(REPO / "harness" / "setup-peers")
     if os.geteuid() != 0:
         pytest.fail("setup-peers installs packages and must run as root")
     first = subprocess.run([script], capture_output=True, text=True, timeout=280)

@@ -2,8 +2,12 @@
 library and the terminal include only their own files, the shared folder and
 system headers. The build gives each program its own folder as an include path,
 but the source root is on the path for "common/...", so this check is what keeps
-"door/..." out of the host."""
+"door/..." out of the host.
 
+The tests stand on the harness (harness/), and so do the demo and the
+benchmarks; nothing outside tests/ imports from tests/."""
+
+import ast
 import re
 from pathlib import Path
 
@@ -64,3 +68,63 @@ def test_a_portable_core_includes_no_windows_header(core):
         assert "<windows.h>" not in text and "<winsock" not in text, path
         assert not [n for n in INCLUDE.findall(text)
                     if not n.startswith(("core/", "common/")) and not (path.parent / n).exists()], path
+
+
+# Folders outside tests/ that hold no source of ours.
+NOT_SOURCE = ("tests", "build", "run")
+
+
+def python_outside_tests():
+    for folder in sorted(REPO.iterdir()):
+        if folder.is_dir() and folder.name not in NOT_SOURCE and not folder.name.startswith("."):
+            yield from sorted(folder.rglob("*.py"))
+
+
+def modules_in_tests():
+    return {"tests"} | {path.stem for path in (REPO / "tests").rglob("*.py")}
+
+
+def reaches_into_tests(source, modules):
+    """What a Python source imports from tests/: a module that lives there, or a
+    sys.path entry that names the folder."""
+    found = []
+    for node in ast.walk(ast.parse(source)):
+        if isinstance(node, ast.Import):
+            names = [alias.name for alias in node.names]
+        elif isinstance(node, ast.ImportFrom) and node.level == 0:
+            names = [node.module]
+        else:
+            names = []
+        found += [f"line {node.lineno}: imports {name}" for name in names
+                  if name.split(".")[0] in modules]
+        if (isinstance(node, ast.Call) and isinstance(node.func, ast.Attribute)
+                and ast.unparse(node.func.value) == "sys.path"
+                and any(isinstance(text, ast.Constant) and isinstance(text.value, str)
+                        and "tests" in text.value.split("/")
+                        for arg in node.args for text in ast.walk(arg))):
+            found.append(f"line {node.lineno}: puts tests/ on sys.path")
+    return found
+
+
+def test_nothing_outside_tests_imports_from_tests():
+    modules = modules_in_tests()
+    sources = list(python_outside_tests())
+    assert REPO / "demo" / "demo.py" in sources and REPO / "harness" / "host_harness.py" in sources
+    wrong = [f"{path.relative_to(REPO)}: {what}" for path in sources
+             for what in reaches_into_tests(path.read_text(), modules)]
+    assert wrong == []
+
+
+@pytest.mark.parametrize("source, found", [
+    ('sys.path.insert(0, str(REPO / "tests" / "system"))\nimport make_sample\n',
+     ["line 1: puts tests/ on sys.path"]),
+    ('sys.path.append("tests/system")\n', ["line 1: puts tests/ on sys.path"]),
+    ("from engine_driver import EngineDriver\n", ["line 1: imports engine_driver"]),
+    ("import os, small_filesystem\n", ["line 1: imports small_filesystem"]),
+    ("from tests.system import conftest\n", ["line 1: imports tests.system"]),
+    # The harness on the path, and a path into tests/ that is data, not code.
+    ('sys.path.insert(0, str(REPO / "harness"))\nfrom host_harness import pick_port\n'
+     'SCENARIOS = REPO / "tests" / "system" / "scenarios"\n', []),
+])
+def test_the_import_check_sees_what_reaches_into_tests(source, found):
+    assert reaches_into_tests(source, modules_in_tests()) == found

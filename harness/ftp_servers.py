@@ -14,7 +14,7 @@ id. A server that cannot start raises ServerStartError with its log; nothing
 is ever skipped.
 
 vsftpd is installed by apt; ProFTPD and Pure-FTPd conflict with it as
-packages, so tests/system/setup-peers unpacks them under build/peers/root.
+packages, so harness/setup-peers unpacks them under build/peers/root.
 
 Fixtures (import them into a test module):
     ftp_tree          the shared test tree (the sample archive plus a few
@@ -42,7 +42,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import make_sample  # noqa: E402
 
 HOST = "127.0.0.1"
-REPO = Path(__file__).resolve().parents[2]
+REPO = Path(__file__).resolve().parents[1]
 PEERS_ROOT = REPO / "build" / "peers" / "root"
 PASSIVE_PORT_COUNT = 40
 START_TIMEOUT = 15.0
@@ -437,7 +437,7 @@ class PureFtpd(FtpServer):
 def _require_unpacked(binary):
     if not binary.exists():
         raise ServerStartError(
-            f"{binary} is missing: run tests/system/setup-peers (as root) first")
+            f"{binary} is missing: run harness/setup-peers (as root) first")
 
 
 SERVERS = {cls.kind: cls for cls in (Vsftpd, Pyftpdlib, Proftpd, PureFtpd)}

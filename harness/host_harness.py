@@ -34,7 +34,7 @@ import time
 from dataclasses import dataclass
 from pathlib import Path
 
-REPO = Path(__file__).resolve().parents[2]
+REPO = Path(__file__).resolve().parents[1]
 BIN = REPO / "build" / "win32" / "bin"
 HOST_EXE = BIN / "zenko-host.exe"
 REAL_DOOR = BIN / "zenko32.dll"

@@ -30,7 +30,7 @@ import pytest
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from host_harness import BIN, LOCALHOST, pick_port, wine_environment  # noqa: E402
 
-REPO = Path(__file__).resolve().parents[2]
+REPO = Path(__file__).resolve().parents[1]
 TERMINAL_EXE = BIN / "zenko-term.exe"
 CLIENT_DLL = BIN / "zenko2.dll"
 CALLER_PREFIX = REPO / "build" / "wineprefix-caller"

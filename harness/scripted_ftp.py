@@ -38,8 +38,9 @@ from dataclasses import dataclass, field
 from pathlib import Path
 
 HOST = "127.0.0.1"
-SCENARIO_DIR = Path(__file__).resolve().parent / "scenarios"
-STATES_HEADER = Path(__file__).resolve().parents[2] / "door" / "core" / "control_states.h"
+# The scenario files are test cases, kept with the tests that play them.
+SCENARIO_DIR = Path(__file__).resolve().parents[1] / "tests" / "system" / "scenarios"
+STATES_HEADER = Path(__file__).resolve().parents[1] / "door" / "core" / "control_states.h"
 DEFAULT_TIMEOUT = 10.0
 # How long a test waits for what a whole run of the client makes the server do:
 # generous, for a busy machine.

@@ -15,7 +15,7 @@ import random
 import sys
 from pathlib import Path
 
-REPO = Path(__file__).resolve().parents[2]
+REPO = Path(__file__).resolve().parents[1]
 SAMPLE_SOURCE = REPO / "sample"
 DEFAULT_DEST = REPO / "build" / "sample"
 
