@@ -42,6 +42,7 @@ void CheckMessage(const unsigned char *start, size_t length, uint32_t maxBody,
       FUZZ_CHECK(LinkBodyText(m, text, sizeof text));
       break;
     case LINK_FILE:
+    case LINK_DOWNLOAD:
       FUZZ_CHECK(m.nameLength >= 1 && m.name == m.body + 1);
       FUZZ_CHECK(memchr(m.name, 0, m.nameLength) == NULL);
       FUZZ_CHECK(m.data == m.name + m.nameLength);
