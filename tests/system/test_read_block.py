@@ -23,7 +23,7 @@ def dates_today():
 
 
 @pytest.mark.parametrize("kind", ["vsftpd", "pyftpdlib"])
-@pytest.mark.parametrize("block", [246, 4096, 65536])
+@pytest.mark.parametrize("block", [246, 4096, 65536, 1048576, 4194304])
 def test_downloads_byte_exact_at_every_block(engine, start_ftp_server, ftp_tree_files, kind,
                                              block):
     server = start_ftp_server(kind)
@@ -58,7 +58,7 @@ def test_downloads_byte_exact_at_every_block(engine, start_ftp_server, ftp_tree_
     assert receives["control"]["largestAsked"] == CONTROL_BLOCK
 
 
-@pytest.mark.parametrize("value", ["0", "-5", "999999", "fast"])
+@pytest.mark.parametrize("value", ["0", "-5", "4194305", "fast"])
 def test_unusable_read_block_reads_the_default(engine, start_ftp_server, ftp_tree_files, value):
     server = start_ftp_server("vsftpd")
     run = engine.run(f"connect={server.host}:{server.port}", "wait=10,-1", "limit=120000",
@@ -72,7 +72,7 @@ def test_unusable_read_block_reads_the_default(engine, start_ftp_server, ftp_tre
 def test_unusable_read_block_is_logged_once_at_the_visit_start(text_door, zenko_ini):
     # One host, one visit per value; each visit reads ZENKO.INI afresh.
     door = text_door()
-    values = ["0", "-5", "999999", "fast", "65536"]
+    values = ["0", "-5", "4194305", "fast", "4194304"]
     for node_visit, value in enumerate(values, start=1):
         zenko_ini({"Folder": windows_path(door.transfer), "ReadBlock": value})
         visit = door.visit(f"Caller Number{node_visit}")
@@ -87,9 +87,9 @@ def test_unusable_read_block_is_logged_once_at_the_visit_start(text_door, zenko_
     assert len(visits) == len(values)
     for value, lines in zip(values, visits):
         rejected = [line for line in lines if line.startswith("ReadBlock")]
-        if value == "65536":
+        if value == "4194304":
             assert rejected == []
         else:
             # Right after the start line, before the visit's own lines.
-            assert lines[0] == f"ReadBlock={value} is not a number from 246 to 65536: 246 is used"
+            assert lines[0] == f"ReadBlock={value} is not a number from 246 to 4194304: 246 is used"
             assert rejected == lines[:1]
