@@ -40,6 +40,11 @@
 //                         bytes and says so, as on a full disk (once)
 //   seam=fail-create      the next file the engine creates fails, as on a full
 //                         disk (ERROR_DISK_FULL)
+//   seam=dispatch-in-commands  every host command from now on dispatches the
+//                         messages waiting, as a host may that gives way inside
+//                         a command; a socket event can then start inside
+//                         another of its session ("nestedDispatches" at the end
+//                         counts the commands that dispatched inside one)
 //
 // The first line names the Folder, Listing and ReadBlock settings read
 // ("config"). Every WSACancelAsyncRequest is printed as a line of its own
@@ -119,6 +124,16 @@ int NodeOf(HWND window) {
   return 0;
 }
 
+// seam=dispatch-in-commands
+bool dispatchInCommands = false;
+int nestedDispatches = 0;
+
+void DispatchInCommand() {
+  for (const Session &s : sessionTable)
+    if (s.inSocketEvent) nestedDispatches++;
+  RecordingHost::Pump();
+}
+
 RecordingHost &Host(int node) {
   auto &slot = hosts[node];
   if (!slot) {
@@ -130,6 +145,7 @@ RecordingHost &Host(int node) {
       if (c.code == 10081) copy = ",\"copy\":" + Json(CopyToOutbox(c.text));
       Emit("{\"node\":" + std::to_string(node) + ",\"cmd\":" + std::to_string(c.code) +
            ",\"text\":" + Json(c.text) + copy + "}");
+      if (dispatchInCommands) DispatchInCommand();
     };
   }
   return *slot;
@@ -387,6 +403,8 @@ bool RunStep(const std::string &step) {
     } else if (value == "fail-create") {
       failCreate = true;
       fileApi.CreateFileA = FailingCreate;
+    } else if (value == "dispatch-in-commands") {
+      dispatchInCommands = true;
     } else return false;
     return true;
   }
@@ -467,5 +485,6 @@ int main(int argc, char **argv) {
   Emit("{\"openSockets\":[" + open + "]}");
   Emit("{\"receives\":{\"control\":" + ReceiveSizesJson(controlReceives) +
        ",\"data\":" + ReceiveSizesJson(dataReceives) + "}}");
+  if (dispatchInCommands) Emit("{\"nestedDispatches\":" + std::to_string(nestedDispatches) + "}");
   return status;
 }

@@ -7,7 +7,8 @@ the same: "connection closed" (or, for the data connection, the transfer's end),
 the node free, no partial file, no socket left.
 
 Every case runs in text mode (the real door in the host, a telnet caller) and
-in GUI mode (the engine driver). ReplyTimeout is an hour, so that a lost close
+in GUI mode (the engine driver, also with a host that dispatches messages inside
+its commands). ReplyTimeout is an hour, so that a lost close
 cannot end as a time-out instead; each test waits for its outcome only."""
 
 import re
@@ -72,11 +73,15 @@ def check_nothing_partial(name, kept, records):
         assert kept == {} and records == [], (kept, records)
 
 
+@pytest.mark.parametrize("dispatching", [False, True], ids=["host", "dispatching-host"])
 @pytest.mark.parametrize("name", NAMES)
-def test_close_with_the_reply_gui(engine, name):  # noqa: F811
+def test_close_with_the_reply_gui(engine, name, dispatching):  # noqa: F811
+    # A dispatching host gives way inside its commands: the close's event then
+    # comes while the reply's own is still being handled, and must wait for it.
     steps, download = script(name)
     server = ScriptedFtpServer(steps).start()
-    actions = [f"connect={server.host}:{server.port}", "limit=60000"]
+    actions = ["seam=dispatch-in-commands"] if dispatching else []
+    actions += [f"connect={server.host}:{server.port}", "limit=60000"]
     if download:
         actions += ["wait=10", f"get={FILE}"]
     actions += ["wait=-1" if name != "last data" else "wait=34,-1", "end=1"]
@@ -88,6 +93,8 @@ def test_close_with_the_reply_gui(engine, name):  # noqa: F811
     server.check()
     assert run.open_sockets() == [], run.output
     assert run.states()[-1] == 0, run.output  # the session ended, the slot free
+    if dispatching:
+        assert run.nested_dispatches() > 0, run.output
     if name == "last data":
         assert kept_files(engine.transfer) == {"last.bin": CONTENT}
         assert f"transferred: {FILE}" in run.log(), run.output
@@ -149,3 +156,23 @@ def test_close_with_the_reply_text(text_door, name):  # noqa: F811
     else:
         assert f"{CLOSED}\r\n" in screen, screen
         check_nothing_partial(name, kept_files(door.transfer), door.download_records())
+
+
+def test_a_dispatching_host_keeps_the_replies_in_order(engine):  # noqa: F811
+    # A greeting of many lines takes several reads of the control connection;
+    # each line shown is a host command that dispatches, and the next read's
+    # event waits for the line before it: every line shows once, in order.
+    lines = [f"220-Line {n:02} of the welcome text".encode() for n in range(40)]
+    greeting = b"\r\n".join(lines) + b"\r\n220 Ready.\r\n"
+    server = ScriptedFtpServer([Send(greeting), Close()]).start()
+    try:
+        run = engine.run("seam=dispatch-in-commands", f"connect={server.host}:{server.port}",
+                         "limit=60000", "wait=-1", "end=1", settings=NO_TIME_OUT)
+        assert server.wait(15)
+    finally:
+        server.stop()
+    assert run.nested_dispatches() > 0, run.output
+    shown = [line for line in run.status() if line.startswith("220")]
+    assert shown == [line.decode() for line in lines] + ["220 Ready."], run.output
+    assert run.status()[-1] == CLOSED
+    assert run.open_sockets() == []
