@@ -358,6 +358,17 @@ void OnSocketMessage(Session &session, UINT message, SocketField socket, LPARAM 
   session.inSocketEvent = 0;
 }
 
+// Replies that came and were not read yet (the 150 of a transfer that is being
+// cancelled) are taken off the control connection before it is closed: a close
+// with unread bytes is a reset, and a reset can destroy the QUIT on its way to
+// the server. Bounded, for a server that keeps sending.
+void DiscardUnreadReplies(Session &session) {
+  char buffer[RECEIVE_BUFFER_WIDTH];
+  for (int i = 0; i < 16; i++) {
+    if (socketApi.recv(session.controlSocket, buffer, RECEIVE_BLOCK, 0) <= 0) return;
+  }
+}
+
 void OnDestroy(Session &session) {
   KillTimer(session.socketWindow, REPLY_WAIT_TIMER);
   StopWaitingForRetr(session);
@@ -368,6 +379,7 @@ void OnDestroy(Session &session) {
   session.socketWindow = 0;
   if (session.controlSocket != NO_SOCKET) {
     SendQuit(session);
+    DiscardUnreadReplies(session);
     CloseSocketField(session.controlSocket);
   }
   if (session.lookupHandle != 0) {

@@ -32,7 +32,8 @@
 //   seam=reset-data       the next data connection's second recv reports
 //                         WSAECONNRESET (once)
 //   seam=data-would-block every other recv on a data socket reports WSAEWOULDBLOCK
-//                         first (a notification that came before its data)
+//                         first (a notification that came before its data) and
+//                         posts the FD_READ of the data's arrival
 //   seam=fail-send:N      the Nth send from now on fails with WSAECONNRESET
 //   seam=fail-data-socket the next socket() call fails with WSAEMFILE
 //   seam=reset-control    the next recv on a control socket reports WSAECONNRESET
@@ -65,6 +66,7 @@
 #include "common/fixed_text.h"
 #include "common/frame_text.h"
 #include "ftp/control_state.h"
+#include "ftp/engine_internal.h"
 #include "ftp/file_api.h"
 #include "ftp/ftp_engine.h"
 #include "ftp/socket_api.h"
@@ -234,14 +236,18 @@ int WINAPI ResettingRecv(SOCKET s, char *buffer, int length, int flags) {
   return realSocketApi.recv(s, buffer, length, flags);
 }
 
-// Every other recv on a data socket finds nothing to read yet.
+// Every other recv on a data socket finds nothing to read yet. The bytes that
+// are there then "arrive" a moment later, and WinSock tells of an arrival with
+// FD_READ: the seam posts that FD_READ itself.
 int WINAPI WouldBlockRecv(SOCKET s, char *buffer, int length, int flags) {
   static bool blockNext = true;
-  bool data = false;
-  for (const Session &session : sessionTable) data = data || session.dataSocket == s;
-  if (data) {
+  const Session *owner = nullptr;
+  for (const Session &session : sessionTable)
+    if (session.dataSocket == s) owner = &session;
+  if (owner) {
     blockNext = !blockNext;
     if (!blockNext) {
+      PostMessageA(owner->socketWindow, MSG_DATA_SOCKET, (WPARAM)s, WSAMAKESELECTREPLY(FD_READ, 0));
       WSASetLastError(WSAEWOULDBLOCK);
       return SOCKET_ERROR;
     }
