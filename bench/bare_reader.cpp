@@ -2,11 +2,14 @@
 // reads one, with nothing of the door or the host around it. It logs in to an
 // anonymous FTP server, asks for one file in binary type over a passive data
 // connection, and then, for every WinSock event of the data socket, does what
-// the door does: notifications off, one recv of at most BLOCK bytes, the bytes
-// written to the file, notifications on (and on FD_CLOSE it reads until recv
-// gives 0). It prints one line: "bytes SECONDS", the time from RETR to the close.
+// the door does: one recv of at most BLOCK bytes and the bytes written to the
+// file (and on FD_CLOSE it reads until recv gives 0). Above 246 bytes the data
+// socket's SO_RCVBUF is set before connect as the door sets it (twice the
+// block, at most 4 MiB). With "pair" it also switches notifications off before
+// and on after each event, the discipline the door had before. It prints one
+// line: "bytes SECONDS", the time from RETR to the close.
 //
-//   bare-reader.exe HOST PORT REMOTE-NAME BLOCK LOCAL-FILE
+//   bare-reader.exe HOST PORT REMOTE-NAME BLOCK LOCAL-FILE [pair]
 //
 // The control connection is plain blocking WinSock: it is not what is measured.
 #include <stdio.h>
@@ -19,13 +22,14 @@
 
 namespace {
 
-enum { LARGEST_BLOCK = 65536, REPLY_WIDTH = 1024, COMMAND_WIDTH = 300 };
+enum { LARGEST_BLOCK = 4194304, DEFAULT_BLOCK = 246, REPLY_WIDTH = 1024, COMMAND_WIDTH = 300 };
 const UINT MSG_DATA = WM_USER + 4;
 
 char block[LARGEST_BLOCK];
 SOCKET dataSocket = INVALID_SOCKET;
 HANDLE localFile = INVALID_HANDLE_VALUE;
-int blockSize = 246;
+int blockSize = DEFAULT_BLOCK;
+bool offOnPair = false;
 long long received = 0;
 bool finished = false;
 bool failed = false;
@@ -105,7 +109,7 @@ bool ReceiveBlock() {
 
 LRESULT CALLBACK DataWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == MSG_DATA && (SOCKET)wParam == dataSocket) {
-    WSAAsyncSelect(dataSocket, window, 0, 0);
+    if (offOnPair) WSAAsyncSelect(dataSocket, window, 0, 0);
     int event = WSAGETSELECTEVENT(lParam);
     if (event == FD_READ) {
       ReceiveBlock();
@@ -114,7 +118,7 @@ LRESULT CALLBACK DataWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       }
       finished = true;
     }
-    if (!finished) WSAAsyncSelect(dataSocket, window, MSG_DATA, FD_READ | FD_CLOSE);
+    if (!finished && offOnPair) WSAAsyncSelect(dataSocket, window, MSG_DATA, FD_READ | FD_CLOSE);
     return 0;
   }
   return DefWindowProcA(window, message, wParam, lParam);
@@ -123,13 +127,14 @@ LRESULT CALLBACK DataWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc != 6) {
-    fputs("usage: bare-reader.exe HOST PORT REMOTE-NAME BLOCK LOCAL-FILE\n", stderr);
+  offOnPair = argc == 7 && strcmp(argv[6], "pair") == 0;
+  if (argc != 6 && !offOnPair) {
+    fputs("usage: bare-reader.exe HOST PORT REMOTE-NAME BLOCK LOCAL-FILE [pair]\n", stderr);
     return 2;
   }
   blockSize = (int)ReadDecimal(argv[4]);
   if (blockSize < 1 || blockSize > LARGEST_BLOCK) {
-    fputs("bare-reader: BLOCK is 1 to 65536\n", stderr);
+    fputs("bare-reader: BLOCK is 1 to 4194304\n", stderr);
     return 2;
   }
   WSADATA data;
@@ -171,6 +176,10 @@ int main(int argc, char **argv) {
   struct sockaddr_in dataAddress = server;
   dataAddress.sin_port = htons(port);
   dataSocket = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  if (dataSocket != INVALID_SOCKET && blockSize > DEFAULT_BLOCK) {
+    int buffer = blockSize * 2 < LARGEST_BLOCK ? blockSize * 2 : LARGEST_BLOCK;
+    setsockopt(dataSocket, SOL_SOCKET, SO_RCVBUF, (const char *)&buffer, sizeof buffer);
+  }
   if (dataSocket == INVALID_SOCKET ||
       connect(dataSocket, (const struct sockaddr *)&dataAddress, sizeof dataAddress) != 0)
     return Fail("cannot connect the data socket");

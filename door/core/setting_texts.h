@@ -21,11 +21,13 @@ enum ReplyTimeoutRange {
 };
 
 // ReadBlock: the most bytes the data connection reads per socket event. The
-// default is the block of the described door; links of today carry far more.
+// default is the block of the described door; links of today carry far more,
+// and under Wine every socket call costs a round trip to the wineserver, so a
+// fast link needs blocks of a MiB or more.
 enum ReadBlockRange {
   READ_BLOCK_DEFAULT = 246,
   READ_BLOCK_SMALLEST = 246,
-  READ_BLOCK_LARGEST = 65536,
+  READ_BLOCK_LARGEST = 4194304,
 };
 
 // A menu key keeps the setting's first character, upper-cased when it is a
@@ -46,5 +48,5 @@ void JoinKeys(char (&keys)[N], std::initializer_list<const char *> parts) {
 int MatchKey(char key, const char *keys, const int *order, int count);
 
 // A number setting: decimal digits only, smallest to largest (both at most
-// 1,000,000). False, with value unchanged, for anything else.
+// 100,000,000). False, with value unchanged, for anything else.
 bool ParseSettingNumber(const char *text, int smallest, int largest, int &value);

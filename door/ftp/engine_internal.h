@@ -15,6 +15,9 @@ enum SocketWindowMessage {
 // of 256 bytes (the data connection reads ReadBlock bytes).
 enum { RECEIVE_BLOCK = 246, RECEIVE_BUFFER_WIDTH = 256 };
 
+// Creates the data socket of a listing or transfer, its receive buffer sized
+// for ReadBlock; false with the error shown and logged.
+bool CreateDataSocket(Session &session);
 // Closes the socket if there is one and marks it as none.
 void CloseSocketField(SocketField &socket);
 // The one way a connection fails: both sockets closed, no lookup pending, a Show

@@ -118,22 +118,6 @@ void OnPassReply(Session &session, const Reply &reply) {
     FailConnection(session);
 }
 
-// Creates the data socket of a listing or transfer; false with the error shown
-// and logged.
-bool CreateDataSocket(Session &session) {
-  session.dataSocket = socketApi.socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  if (session.dataSocket == NO_SOCKET) {
-    FormatText(messageText, sizeof messageText, "Error %s occurred while creating socket",
-               SocketErrorName(socketApi.WSAGetLastError()));
-    ShowAndLogMessage(session);
-    return false;
-  }
-  BOOL on = TRUE;
-  socketApi.setsockopt(session.dataSocket, SOL_SOCKET, SO_OOBINLINE, (const char *)&on,
-                       sizeof on);
-  return true;
-}
-
 void OnPwdReply(Session &session, const Reply &reply) {
   if (reply.skip || reply.lateCompletion) return;
   if (reply.code == 257) {

@@ -60,25 +60,50 @@ void OnLookupDone(Session &session, LPARAM lParam) {
   }
 }
 
-void OnConnect(Session &session) {
-  session.lookupHandle = 0;
-  session.controlSocket = socketApi.socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  if (session.controlSocket == NO_SOCKET) {
+// The receive buffer asked of the data socket when ReadBlock is above the
+// default: room for two blocks, so that the next one arrives while the last is
+// written, and at most READ_BLOCK_LARGEST (the kernel may grant less: Linux
+// keeps it within net.core.rmem_max). At the default the system's own stays.
+int DataReceiveBuffer() {
+  if (doorConfig.readBlock <= READ_BLOCK_DEFAULT) return 0;
+  int wanted = doorConfig.readBlock * 2;
+  return wanted < READ_BLOCK_LARGEST ? wanted : READ_BLOCK_LARGEST;
+}
+
+// Both sockets of a session are made here: out-of-band data inline and, when
+// receiveBuffer is not 0, SO_RCVBUF before the connect, which is when the
+// window it offers the server is settled. False with the error shown and logged.
+bool CreateSocket(Session &session, SocketField &socket, int receiveBuffer) {
+  socket = socketApi.socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  if (socket == NO_SOCKET) {
     FormatSocketError("Error %s occurred while creating socket", socketApi.WSAGetLastError());
     ShowAndLogMessage(session);
+    return false;
+  }
+  BOOL on = TRUE;
+  socketApi.setsockopt(socket, SOL_SOCKET, SO_OOBINLINE, (const char *)&on, sizeof on);
+  if (receiveBuffer > 0)
+    socketApi.setsockopt(socket, SOL_SOCKET, SO_RCVBUF, (const char *)&receiveBuffer,
+                         sizeof receiveBuffer);
+  return true;
+}
+
+void OnConnect(Session &session) {
+  session.lookupHandle = 0;
+  if (!CreateSocket(session, session.controlSocket, 0)) {
     FailConnection(session);
     return;
   }
-  BOOL on = TRUE;
-  socketApi.setsockopt(session.controlSocket, SOL_SOCKET, SO_OOBINLINE, (const char *)&on,
-                       sizeof on);
+  session.deferredControl.events = 0;
   session.serverAddress.sin_family = AF_INET;
   session.serverAddress.sin_port = session.port;
   ShowInfo(session, "connecting");
   session.lineLength = 0;
+  // Notifications stay on from here to the close: switching them off around an
+  // event loses a close that is pending when the event starts (Wine posts no
+  // FD_CLOSE for it afterwards). Completion, good or bad, arrives as FD_CONNECT.
   socketApi.WSAAsyncSelect(session.controlSocket, session.socketWindow, MSG_CONTROL_SOCKET,
-                           FD_CONNECT);
-  // Completion, good or bad, arrives as FD_CONNECT.
+                           FD_CONNECT | FD_READ | FD_CLOSE);
   socketApi.connect(session.controlSocket, (const struct sockaddr *)&session.serverAddress,
                     sizeof session.serverAddress);
 }
@@ -110,7 +135,6 @@ bool ReceiveControl(Session &session) {
 void OnControlSocket(Session &session, LPARAM lParam) {
   int event = WSAGETSELECTEVENT(lParam);
   int error = WSAGETSELECTERROR(lParam);
-  socketApi.WSAAsyncSelect(session.controlSocket, session.socketWindow, 0, 0);
   if (event == FD_CONNECT) {
     if (error == 0) {
       FormatText(messageText, sizeof messageText, "connected to %s", session.serverName);
@@ -127,8 +151,6 @@ void OnControlSocket(Session &session, LPARAM lParam) {
     while (ReceiveControl(session)) {
     }
   }
-  socketApi.WSAAsyncSelect(session.controlSocket, session.socketWindow, MSG_CONTROL_SOCKET,
-                           FD_READ | FD_CLOSE);
 }
 
 // The data connection of a Show or download closed before the server answered
@@ -206,13 +228,16 @@ void OnDataConnected(Session &session) {
   }
 }
 
-static_assert(sizeof(Session::dataBuffer) >= READ_BLOCK_LARGEST,
-              "the data buffer holds the largest ReadBlock");
+// Where every data connection's reads land, one buffer for all sessions, made
+// once with the door. Sharing it is safe: between a recv into it and the write
+// of those bytes to the file nothing runs but those two calls, no host command
+// and no message dispatch, so no other event can start in between.
+char receivedBlock[READ_BLOCK_LARGEST];
 
 // One receive of at most ReadBlock bytes on the data connection. Returns false
 // when nothing more is to be read now.
 bool ReceiveData(Session &session) {
-  char *buffer = session.dataBuffer;
+  char *buffer = receivedBlock;
   int received = socketApi.recv(session.dataSocket, buffer, doorConfig.readBlock, 0);
   if (received == SOCKET_ERROR) {
     int code = socketApi.WSAGetLastError();
@@ -250,7 +275,6 @@ bool ReceiveData(Session &session) {
 void OnDataSocket(Session &session, LPARAM lParam) {
   int event = WSAGETSELECTEVENT(lParam);
   int error = WSAGETSELECTERROR(lParam);
-  socketApi.WSAAsyncSelect(session.dataSocket, session.socketWindow, 0, 0);
   if (event == FD_CONNECT) {
     if (error != 0) {
       session.aborted = 1;
@@ -275,9 +299,73 @@ void OnDataSocket(Session &session, LPARAM lParam) {
       WaitForRetrAnswer(session);
     else
       FinishTransfer(session);
-  } else {
-    socketApi.WSAAsyncSelect(session.dataSocket, session.socketWindow, MSG_DATA_SOCKET,
-                             FD_READ | FD_CLOSE);
+  }
+}
+
+// An event of a socket that is no longer the session's is stale.
+void HandleSocketEvent(Session &session, UINT message, SocketField socket, LPARAM lParam) {
+  if (message == MSG_CONTROL_SOCKET) {
+    if (socket == session.controlSocket) OnControlSocket(session, lParam);
+  } else if (socket == session.dataSocket) {
+    OnDataSocket(session, lParam);
+  }
+}
+
+void Defer(DeferredEvents &deferred, SocketField socket, LPARAM lParam) {
+  if (deferred.socket != socket) {
+    deferred.socket = socket;
+    deferred.events = 0;
+  }
+  int event = WSAGETSELECTEVENT(lParam);
+  deferred.events |= event;
+  if (event == FD_CONNECT) deferred.connectError = WSAGETSELECTERROR(lParam);
+}
+
+// The earliest deferred event in the order WinSock gives them: connect, read,
+// close. A second FD_READ adds nothing to the first, as WinSock's own does not.
+bool TakeDeferred(DeferredEvents &deferred, SocketField &socket, LPARAM &lParam) {
+  static const long ORDER[] = {FD_CONNECT, FD_READ, FD_CLOSE};
+  for (long event : ORDER) {
+    if ((deferred.events & event) == 0) continue;
+    deferred.events &= ~event;
+    socket = deferred.socket;
+    lParam = WSAMAKESELECTREPLY(event, event == FD_CONNECT ? deferred.connectError : 0);
+    return true;
+  }
+  return false;
+}
+
+// Socket events of a session run one at a time: one that comes while another
+// of the same session is being handled waits until that one is done.
+void OnSocketMessage(Session &session, UINT message, SocketField socket, LPARAM lParam) {
+  if (session.inSocketEvent) {
+    if (message == MSG_CONTROL_SOCKET && socket == session.controlSocket)
+      Defer(session.deferredControl, socket, lParam);
+    else if (message == MSG_DATA_SOCKET && socket == session.dataSocket)
+      Defer(session.deferredData, socket, lParam);
+    return;
+  }
+  session.inSocketEvent = 1;
+  HandleSocketEvent(session, message, socket, lParam);
+  for (;;) {
+    if (TakeDeferred(session.deferredControl, socket, lParam))
+      HandleSocketEvent(session, MSG_CONTROL_SOCKET, socket, lParam);
+    else if (TakeDeferred(session.deferredData, socket, lParam))
+      HandleSocketEvent(session, MSG_DATA_SOCKET, socket, lParam);
+    else
+      break;
+  }
+  session.inSocketEvent = 0;
+}
+
+// Replies that came and were not read yet (the 150 of a transfer that is being
+// cancelled) are taken off the control connection before it is closed: a close
+// with unread bytes is a reset, and a reset can destroy the QUIT on its way to
+// the server. Bounded, for a server that keeps sending.
+void DiscardUnreadReplies(Session &session) {
+  char buffer[RECEIVE_BUFFER_WIDTH];
+  for (int i = 0; i < 16; i++) {
+    if (socketApi.recv(session.controlSocket, buffer, RECEIVE_BLOCK, 0) <= 0) return;
   }
 }
 
@@ -291,6 +379,7 @@ void OnDestroy(Session &session) {
   session.socketWindow = 0;
   if (session.controlSocket != NO_SOCKET) {
     SendQuit(session);
+    DiscardUnreadReplies(session);
     CloseSocketField(session.controlSocket);
   }
   if (session.lookupHandle != 0) {
@@ -325,6 +414,13 @@ void FailConnection(Session &session) {
   SetControlState(session, CS_FAILED);
 }
 
+bool CreateDataSocket(Session &session) {
+  // Events deferred for an earlier data socket never reach this one, even if
+  // WinSock gives it the same handle.
+  session.deferredData.events = 0;
+  return CreateSocket(session, session.dataSocket, DataReceiveBuffer());
+}
+
 void CloseSocketField(SocketField &socket) {
   if (socket != NO_SOCKET) socketApi.closesocket(socket);
   socket = NO_SOCKET;
@@ -336,16 +432,13 @@ LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     Session &session = sessionTable[slot];
     switch (message) {
       case MSG_CONTROL_SOCKET:
-        // An event of a socket that is no longer the session's is stale.
-        if ((SocketField)wParam == session.controlSocket) OnControlSocket(session, lParam);
+      case MSG_DATA_SOCKET:
+        OnSocketMessage(session, message, (SocketField)wParam, lParam);
         break;
       case MSG_LOOKUP_DONE:
         if ((HANDLE)wParam == session.lookupHandle) OnLookupDone(session, lParam);
         break;
       case MSG_CONNECT: OnConnect(session); break;
-      case MSG_DATA_SOCKET:
-        if ((SocketField)wParam == session.dataSocket) OnDataSocket(session, lParam);
-        break;
       case WM_TIMER:
         if (wParam == RETR_WAIT_TIMER) OnRetrWaitTimer(session);
         if (wParam == REPLY_WAIT_TIMER) OnReplyWaitTimer(session);

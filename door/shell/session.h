@@ -17,8 +17,14 @@ enum SessionWidth {
   // The listing capture path: Folder (up to 100) and the expanded listing file
   // name. It does not fit remoteName, so it has a field of its own.
   LISTING_PATH_WIDTH = 128,
-  // The data connection's reads land here: room for the largest ReadBlock.
-  DATA_BUFFER_WIDTH = 65536,
+};
+
+// The WinSock events of one socket that came while its session was inside its
+// own handler: each is handled once that handler is done, never dropped.
+struct DeferredEvents {
+  SocketField socket;  // the socket they came for
+  long events;         // FD_CONNECT, FD_READ, FD_CLOSE
+  int connectError;    // the error that came with FD_CONNECT
 };
 
 struct Session {
@@ -67,10 +73,12 @@ struct Session {
   const EngineEvents *events;
   // Text mode: the byte count last drawn for the caller.
   ByteCount counterDrawn;
-  // The data connection's read buffer, one per slot: a nested call for another
-  // caller never reuses a buffer that is still being written out, and nothing is
-  // allocated per event.
-  char dataBuffer[DATA_BUFFER_WIDTH];
+  // Notifications stay on for both sockets, so a host that dispatches messages
+  // inside a host command could start a second socket event of this session
+  // inside the first: it waits here until the first is done.
+  FlagField inSocketEvent;
+  DeferredEvents deferredControl;
+  DeferredEvents deferredData;
 };
 
 extern HINSTANCE doorModule;

@@ -42,7 +42,8 @@
 //   seam=reset-data       the next data connection's second recv reports
 //                         WSAECONNRESET (once)
 //   seam=data-would-block every other recv on a data socket reports WSAEWOULDBLOCK
-//                         first (a notification that came before its data)
+//                         first (a notification that came before its data) and
+//                         posts the FD_READ of the data's arrival
 //   seam=fail-send:N      the Nth send from now on fails with WSAECONNRESET
 //   seam=fail-data-socket the next socket() call fails with WSAEMFILE
 //   seam=reset-control    the next recv on a control socket reports WSAECONNRESET
@@ -50,6 +51,11 @@
 //                         bytes and says so, as on a full disk (once)
 //   seam=fail-create      the next file the engine creates fails, as on a full
 //                         disk (ERROR_DISK_FULL)
+//   seam=dispatch-in-commands  every host command from now on dispatches the
+//                         messages waiting, as a host may that gives way inside
+//                         a command; a socket event can then start inside
+//                         another of its session ("nestedDispatches" at the end
+//                         counts the commands that dispatched inside one)
 //
 // The first line names the Folder, Listing and ReadBlock settings read
 // ("config"). States are printed by their names, as the wait step takes them.
@@ -71,6 +77,7 @@
 #include "common/fixed_text.h"
 #include "common/frame_text.h"
 #include "ftp/control_state.h"
+#include "ftp/engine_internal.h"
 #include "ftp/file_api.h"
 #include "ftp/ftp_engine.h"
 #include "ftp/socket_api.h"
@@ -131,6 +138,16 @@ int NodeOf(HWND window) {
   return 0;
 }
 
+// seam=dispatch-in-commands
+bool dispatchInCommands = false;
+int nestedDispatches = 0;
+
+void DispatchInCommand() {
+  for (const Session &s : sessionTable)
+    if (s.inSocketEvent) nestedDispatches++;
+  RecordingHost::Pump();
+}
+
 RecordingHost &Host(int node) {
   auto &slot = hosts[node];
   if (!slot) {
@@ -143,6 +160,7 @@ RecordingHost &Host(int node) {
       if (c.code == 10081) copy = ",\"copy\":" + Json(CopyToOutbox(c.text));
       Emit("{\"node\":" + std::to_string(node) + ",\"cmd\":" + std::to_string(c.code) +
            ",\"text\":" + Json(c.text) + copy + "}");
+      if (dispatchInCommands) DispatchInCommand();
     };
   }
   return *slot;
@@ -229,14 +247,18 @@ int WINAPI ResettingRecv(SOCKET s, char *buffer, int length, int flags) {
   return realSocketApi.recv(s, buffer, length, flags);
 }
 
-// Every other recv on a data socket finds nothing to read yet.
+// Every other recv on a data socket finds nothing to read yet. The bytes that
+// are there then "arrive" a moment later, and WinSock tells of an arrival with
+// FD_READ: the seam posts that FD_READ itself.
 int WINAPI WouldBlockRecv(SOCKET s, char *buffer, int length, int flags) {
   static bool blockNext = true;
-  bool data = false;
-  for (const Session &session : sessionTable) data = data || session.dataSocket == s;
-  if (data) {
+  const Session *owner = nullptr;
+  for (const Session &session : sessionTable)
+    if (session.dataSocket == s) owner = &session;
+  if (owner) {
     blockNext = !blockNext;
     if (!blockNext) {
+      PostMessageA(owner->socketWindow, MSG_DATA_SOCKET, (WPARAM)s, WSAMAKESELECTREPLY(FD_READ, 0));
       WSASetLastError(WSAEWOULDBLOCK);
       return SOCKET_ERROR;
     }
@@ -443,6 +465,8 @@ bool RunStep(const std::string &step) {
     } else if (value == "fail-create") {
       failCreate = true;
       fileApi.CreateFileA = FailingCreate;
+    } else if (value == "dispatch-in-commands") {
+      dispatchInCommands = true;
     } else return false;
     return true;
   }
@@ -542,5 +566,6 @@ int main(int argc, char **argv) {
   Emit("{\"openSockets\":[" + open + "]}");
   Emit("{\"receives\":{\"control\":" + ReceiveSizesJson(controlReceives) +
        ",\"data\":" + ReceiveSizesJson(dataReceives) + "}}");
+  if (dispatchInCommands) Emit("{\"nestedDispatches\":" + std::to_string(nestedDispatches) + "}");
   return status;
 }

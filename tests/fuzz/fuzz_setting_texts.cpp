@@ -70,10 +70,10 @@ void CheckMenu(const char (&keys)[N], const char (*parts)[KEY_WIDTH],
 void CheckNumber(const std::string &setting, int smallest, int largest) {
   const char *text = setting.c_str();
   bool digits = text[0] != '\0' && strspn(text, "0123456789") == strlen(text);
-  // Leading zeros aside, a number in the range has at most six digits.
+  // Leading zeros aside, a number in the range has at most nine digits.
   const char *significant = text + strspn(text, "0");
   long value = -1;
-  if (digits && strlen(significant) <= 6) value = significant[0] ? std::stol(significant) : 0;
+  if (digits && strlen(significant) <= 9) value = significant[0] ? std::stol(significant) : 0;
   bool expected = value >= smallest && value <= largest;
 
   int number = -7;

@@ -10,6 +10,7 @@
     run.sent_files()        # each file sent to the terminal, with its bytes then
     run.lost_sockets()      # sockets still open that no session holds
     run.receives()          # the most bytes a recv was asked for and got, per socket kind
+    run.nested_dispatches() # with seam=dispatch-in-commands: dispatches inside socket events
 
 Each run writes ZENKO.INI into the Windows folder of the project's prefix
 (Folder = the transfer folder, Listing = the download log, plus any settings
@@ -189,6 +190,14 @@ class DriverRun:
             if "receives" in e:
                 return e["receives"]
         raise AssertionError(f"the driver printed no receive sizes:\n{self.output}")
+
+    def nested_dispatches(self):
+        """With seam=dispatch-in-commands: how many host commands dispatched
+        messages while a socket event of some session was being handled."""
+        for e in reversed(self.events):
+            if "nestedDispatches" in e:
+                return e["nestedDispatches"]
+        raise AssertionError(f"the driver printed no nested dispatches:\n{self.output}")
 
     def calls(self, name):
         return [e for e in self.events if e.get("call") == name]

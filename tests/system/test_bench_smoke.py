@@ -15,6 +15,8 @@ def test_throughput_benchmark_runs():
          "--repeat", "1"], capture_output=True, text=True, timeout=300)
     assert result.returncode == 0, result.stdout + result.stderr
     rows = [line.split()[0:3] for line in result.stdout.splitlines()]
-    for reader in (["curl"], ["bare", "reader", "246"], ["bare", "reader", "65536"],
-                   ["door", "default"], ["door", "65536"], ["gui", "default"], ["gui", "65536"]):
+    readers = [["curl"], ["native", "1MiB"], ["bare", "pair", "1MiB"]]
+    for block in ("246", "65536", "1MiB", "4MiB"):
+        readers += [["bare", "reader", block], ["door", block], ["gui", block]]
+    for reader in readers:
         assert any(row[:len(reader)] == reader for row in rows), result.stdout

@@ -12,9 +12,12 @@ from engine_driver import CALLER_NAME, DOWNLOADED, LISTED, engine  # noqa: F401 
 from ftp_servers import ftp_tree, ftp_tree_files, start_ftp_server  # noqa: F401 (fixtures)
 from make_sample import BINARY_PATH
 from host_harness import windows_path
-from text_visit import text_door  # noqa: F401  (fixture)
+from scripted_ftp import CloseData, Delay, Expect, Pasv, Accept, ScriptedFtpServer, Send, SendData
+from text_visit import (BROWSE_MENU, CANCEL_HINT, CTRL_C, DONE, SCRIPTED_LOGIN, SEND_OFFER,
+                        SERVER_TIMEOUT, counter_draws, text_door)  # noqa: F401  (fixture)
 
 CONTROL_BLOCK = 246
+LARGEST = 4194304
 
 
 def dates_today():
@@ -23,7 +26,7 @@ def dates_today():
 
 
 @pytest.mark.parametrize("kind", ["vsftpd", "pyftpdlib"])
-@pytest.mark.parametrize("block", [246, 4096, 65536])
+@pytest.mark.parametrize("block", [246, 4096, 65536, 1048576, 4194304])
 def test_downloads_byte_exact_at_every_block(engine, start_ftp_server, ftp_tree_files, kind,
                                              block):
     server = start_ftp_server(kind)
@@ -58,7 +61,7 @@ def test_downloads_byte_exact_at_every_block(engine, start_ftp_server, ftp_tree_
     assert receives["control"]["largestAsked"] == CONTROL_BLOCK
 
 
-@pytest.mark.parametrize("value", ["0", "-5", "999999", "fast"])
+@pytest.mark.parametrize("value", ["0", "-5", "4194305", "fast"])
 def test_unusable_read_block_reads_the_default(engine, start_ftp_server, ftp_tree_files, value):
     server = start_ftp_server("vsftpd")
     run = engine.run(f"connect={server.host}:{server.port}", LISTED, "limit=120000",
@@ -72,7 +75,7 @@ def test_unusable_read_block_reads_the_default(engine, start_ftp_server, ftp_tre
 def test_unusable_read_block_is_logged_once_at_the_visit_start(text_door, zenko_ini):
     # One host, one visit per value; each visit reads ZENKO.INI afresh.
     door = text_door()
-    values = ["0", "-5", "999999", "fast", "65536"]
+    values = ["0", "-5", "4194305", "fast", "4194304"]
     for node_visit, value in enumerate(values, start=1):
         zenko_ini({"Folder": windows_path(door.transfer), "ReadBlock": value})
         visit = door.visit(f"Caller Number{node_visit}")
@@ -87,9 +90,86 @@ def test_unusable_read_block_is_logged_once_at_the_visit_start(text_door, zenko_
     assert len(visits) == len(values)
     for value, lines in zip(values, visits):
         rejected = [line for line in lines if line.startswith("ReadBlock")]
-        if value == "65536":
+        if value == "4194304":
             assert rejected == []
         else:
             # Right after the start line, before the visit's own lines.
-            assert lines[0] == f"ReadBlock={value} is not a number from 246 to 65536: 246 is used"
+            assert lines[0] == f"ReadBlock={value} is not a number from 246 to 4194304: 246 is used"
             assert rejected == lines[:1]
+
+
+@pytest.mark.parametrize("kind", ["vsftpd", "pyftpdlib"])
+@pytest.mark.parametrize("block", [1048576, LARGEST])
+def test_text_download_at_large_blocks(text_door, start_ftp_server, ftp_tree_files, kind, block):
+    # As a caller sees it: the counter ends at the file's size before "done",
+    # the copy is exact and its record names it.
+    server = start_ftp_server(kind)
+    door = text_door(ReadBlock=str(block))
+    visit = door.visit("Jane Doe")
+    visit.enter_server(f"127.0.0.1:{server.port}")
+    visit.change_dir("pub/software")
+    local_name, counter = visit.download("demo-data.bin")
+    binary = ftp_tree_files[BINARY_PATH]
+    assert counter_draws(counter)[-1] == len(binary)
+    visit.caller.send("n")
+    visit.expect_exactly("No\r\n" + BROWSE_MENU)
+    assert door.transfer_files() == {local_name: binary}
+    records = door.download_records()
+    assert len(records) == 1
+    assert records[0][0] in {f"{local_name:<12}{len(binary):>9}{day:>10}  demo-data.bin"
+                             for day in dates_today()}
+    assert records[0][1:] == [" " * 33 + "127.0.0.1/pub/software", " " * 33 + "Jane Doe"]
+    visit.back_to_server_menu()
+    visit.leave()
+
+
+def trickling_download(name, first_block, drips):
+    """A download whose first block is large and the rest drips in every 0.2 s,
+    so that a cancel comes while data still flows."""
+    steps = SCRIPTED_LOGIN + [
+        Send(b"150 Here comes the listing.\r\n"),
+        SendData(f"-rw-r--r--   1 ftp  ftp  99999999 Oct 02  1996 {name}\r\n".encode()),
+        CloseData(), Send(b"226 Listing done.\r\n"),
+        Expect("TYPE I"), Send(b"200 Binary it is.\r\n"),
+        Expect("PASV"), Pasv(), Expect(f"RETR {name}"), Accept(),
+        Send(b"150 Opening BINARY mode data connection.\r\n"),
+        SendData(first_block),
+    ]
+    for _ in range(drips):
+        steps += [Delay(0.2), SendData(b"x" * 100)]
+    return steps + [CloseData(), Send(b"226 Transfer complete.\r\n")]
+
+
+def test_ctrl_c_cancels_at_the_largest_block(text_door):
+    server = ScriptedFtpServer(trickling_download("big.bin", b"a" * LARGEST, drips=200)).start()
+    try:
+        door = text_door(ReadBlock=str(LARGEST))
+        visit = door.visit()
+        visit.enter_server(f"127.0.0.1:{server.port}")
+        visit.choose("D")
+        visit.answer("Name: ", "big.bin")
+        visit.expect_exactly("Local Name: big.bin" + CANCEL_HINT + "\r\n")
+        visit.expect(str(LARGEST), timeout=SERVER_TIMEOUT)  # the first block has come
+        visit.caller.send(CTRL_C)
+        counter = visit.expect(BROWSE_MENU, timeout=SERVER_TIMEOUT)[:-len(BROWSE_MENU)]
+        assert DONE not in counter and SEND_OFFER not in counter
+        assert door.transfer_files() == {}
+        assert door.download_records() == []
+        visit.back_to_server_menu()
+        visit.leave()
+    finally:
+        server.stop()
+
+
+def test_gui_cancel_at_the_largest_block(engine):
+    server = ScriptedFtpServer(trickling_download("big.bin", b"a" * LARGEST, drips=200)).start()
+    try:
+        run = engine.run(f"connect={server.host}:{server.port}", "wait=10", "get=big.bin",
+                         "wait=33", "poll", "cancel", "poll", "wait=34", "end=1",
+                         settings={"ReadBlock": str(LARGEST)})
+    finally:
+        server.stop()
+    assert run.payloads("1200207")[-1] == " ", run.output  # the transfer box ends cancelled
+    assert "big.bin" not in engine.files()
+    assert engine.log_lines() == []
+    assert run.open_sockets() == []
