@@ -83,8 +83,9 @@ def test_close_with_the_reply_gui(engine, name, dispatching):  # noqa: F811
     actions = ["seam=dispatch-in-commands"] if dispatching else []
     actions += [f"connect={server.host}:{server.port}", "limit=60000"]
     if download:
-        actions += ["wait=10", f"get={FILE}"]
-    actions += ["wait=-1" if name != "last data" else "wait=34,-1", "end=1"]
+        actions += ["wait=CS_LIST_DONE", f"get={FILE}"]
+    actions += ["wait=CS_FAILED" if name != "last data" else "wait=CS_DOWNLOAD_DONE,CS_FAILED",
+                "end=1"]
     try:
         run = engine.run(*actions, settings=NO_TIME_OUT)
         assert server.wait(15), "the door kept a connection to the server open"
@@ -92,7 +93,7 @@ def test_close_with_the_reply_gui(engine, name, dispatching):  # noqa: F811
         server.stop()
     server.check()
     assert run.open_sockets() == [], run.output
-    assert run.states()[-1] == 0, run.output  # the session ended, the slot free
+    assert run.states()[-1] == "CS_IDLE", run.output  # the session ended, the slot free
     if dispatching:
         assert run.nested_dispatches() > 0, run.output
     if name == "last data":
@@ -167,7 +168,7 @@ def test_a_dispatching_host_keeps_the_replies_in_order(engine):  # noqa: F811
     server = ScriptedFtpServer([Send(greeting), Close()]).start()
     try:
         run = engine.run("seam=dispatch-in-commands", f"connect={server.host}:{server.port}",
-                         "limit=60000", "wait=-1", "end=1", settings=NO_TIME_OUT)
+                         "limit=60000", "wait=CS_FAILED", "end=1", settings=NO_TIME_OUT)
         assert server.wait(15)
     finally:
         server.stop()

@@ -164,8 +164,9 @@ def test_ctrl_c_cancels_at_the_largest_block(text_door):
 def test_gui_cancel_at_the_largest_block(engine):
     server = ScriptedFtpServer(trickling_download("big.bin", b"a" * LARGEST, drips=200)).start()
     try:
-        run = engine.run(f"connect={server.host}:{server.port}", "wait=10", "get=big.bin",
-                         "wait=33", "poll", "cancel", "poll", "wait=34", "end=1",
+        run = engine.run(f"connect={server.host}:{server.port}", "wait=CS_LIST_DONE", "get=big.bin",
+                         "wait=CS_DOWNLOAD_RECEIVING", "poll", "cancel", "poll",
+                         "wait=CS_DOWNLOAD_DONE", "end=1",
                          settings={"ReadBlock": str(LARGEST)})
     finally:
         server.stop()
