@@ -17,6 +17,7 @@ enum SessionWidth {
   // The listing capture path: Folder (up to 100) and the expanded listing file
   // name. It does not fit remoteName, so it has a field of its own.
   LISTING_PATH_WIDTH = 128,
+  DIRECTORY_MESSAGE_WIDTH = 1024,
   // The data connection's reads land here: room for the largest ReadBlock.
   DATA_BUFFER_WIDTH = 65536,
 };
@@ -60,13 +61,18 @@ struct Session {
   // LIST or RETR went out and the reply that ends it (226, or a refusal) has not
   // come yet: when it comes after the next command, it is that command's to skip.
   FlagField completionPending;
+  // The code of the reply of several lines under way (its "NNN-" line), 0
+  // between replies: its text lines belong to it.
+  CountField openReplyCode;
   // When the server last sent anything, or the engine last changed state: the
   // start of the wait that ReplyTimeout bounds.
   TickField lastHeard;
   // The front end that hears what the engine does: text mode or GUI mode.
   const EngineEvents *events;
-  // Text mode: the byte count last drawn for the caller.
+  // Text mode: the byte count last drawn for the caller, and what the server said
+  // to the last change of folder, lines ended by LF, shown under the next header.
   ByteCount counterDrawn;
+  char directoryMessage[DIRECTORY_MESSAGE_WIDTH];
   // The data connection's read buffer, one per slot: a nested call for another
   // caller never reuses a buffer that is still being written out, and nothing is
   // allocated per event.
