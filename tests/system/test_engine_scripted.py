@@ -371,7 +371,7 @@ def test_server_closes_control_connection(engine):
                                  "wait=-1")
     assert server.transcript == scenario.commands
     assert run.status()[-1] == "connection closed"
-    assert "connection closed" not in run.log()
+    assert run.log()[-1] == "connection closed"
     assert run.session()["state"] == -1
     assert run.session()["controlSocket"] == -1
 
@@ -550,8 +550,8 @@ FAILED_SEND_CASES = {
     # RETR, sent from the data connection's connect event: shown and logged;
     # the transfer ends as cancelled, its empty file deleted.
     "retr": (["seam=fail-send:3", "get=blocks.bin", "wait=0,-1"], True, 0),
-    # A command inside a sequence (PASV after TYPE I): given up silently.
-    "pasv": (["seam=fail-send:2", "get=blocks.bin", "wait=-1"], False, -1),
+    # A command inside a sequence (PASV after TYPE I): shown and logged as well.
+    "pasv": (["seam=fail-send:2", "get=blocks.bin", "wait=-1"], True, -1),
 }
 
 
