@@ -195,7 +195,7 @@ def test_the_whole_visit_in_gui_mode(gui_door_on_c, caller_terminal, more_server
     for count, (name, local, data) in enumerate((("all-bytes.bin", "all-byte.bin", ALL_BYTES),
                                                  ("empty.txt", "empty.txt", b"")), 1):
         caller.double_click_entry(FILE_LIST, name)
-        caller.wait_until(lambda: len(door.download_records()) >= count or print(caller.items(STATUS_LIST)[-6:]), f"{name} recorded")
+        door.records_after_download(count)
         caller.wait_until(lambda: caller.transfer_box() is None, f"{name} downloaded")
         assert (door.transfer / local).read_bytes() == data
 
