@@ -170,9 +170,11 @@ def test_the_whole_visit_in_gui_mode(gui_door_on_c, caller_terminal, more_server
                     and files <= entry_names(caller, FILE_LIST))
         caller.wait_until(shown, f"the listing of {directory}")
 
-    def status_line(test, what):
+    def status_line(test, what, since):
+        """The first status line from index since on that passes test."""
         return caller.wait_until(
-            lambda: next((line for line in caller.items(STATUS_LIST) if test(line)), None), what)
+            lambda: next((line for line in caller.items(STATUS_LIST)[since:] if test(line)),
+                         None), what)
 
     caller.type(browser, SERVER_BOX, f"127.0.0.1:{server.port}")
     caller.press(browser, CONNECT_BUTTON)
@@ -186,9 +188,10 @@ def test_the_whole_visit_in_gui_mode(gui_door_on_c, caller_terminal, more_server
     listing_of(start, {"pub"}, {"crlf.txt"})
 
     # A refused change of folder: its line is a status line; the folder stays.
+    mark = len(caller.items(STATUS_LIST))
     caller.type(browser, DIRECTORY_BOX, "no-such-folder")
     caller.press(browser, CHANGE_BUTTON)
-    status_line(lambda line: line.startswith("550"), "the refusal of the change of folder")
+    status_line(lambda line: line.startswith("550"), "the refusal of the change of folder", mark)
     listing_of(start, {"pub"}, {"crlf.txt"})
 
     # Downloads of every byte value and of an empty file.
@@ -205,11 +208,12 @@ def test_the_whole_visit_in_gui_mode(gui_door_on_c, caller_terminal, more_server
     caller.double_click_entry(FOLDER_LIST, "pub")
     listing_of(pub, {".."}, {"gone.txt"})
     gone.unlink()
+    mark = len(caller.items(STATUS_LIST))
     caller.double_click_entry(FILE_LIST, "gone.txt")
-    status_line(lambda line: line[:3] in ("500", "550"), "the refusal of RETR")
+    status_line(lambda line: line[:3] in ("500", "550"), "the refusal of RETR", mark)
     if kind == "gridftp":
         status_line(lambda line: line.startswith("500-") and "No such file" in line,
-                    "the reason of the refusal")
+                    "the reason of the refusal", mark)
     caller.wait_until(lambda: caller.transfer_box() is None, "the transfer box closed")
     assert not (door.transfer / "gone.txt").exists()
     assert len(door.download_records()) == 2
