@@ -1,6 +1,8 @@
 """Real FTP servers on 127.0.0.1 for the system tests, and their pytest fixtures.
 
-Four servers behind one interface: vsftpd, pyftpdlib, ProFTPD and Pure-FTPd.
+Four servers behind one interface: vsftpd, pyftpdlib, ProFTPD and Pure-FTPd
+(SERVER_KINDS), and five more (MORE_SERVER_KINDS): Twisted, aioftp, GridFTP, GNU
+inetutils' ftpd and netkit's ftpd.
 
     server = start_server("proftpd", root, display_login=path)
     ... connect to server.host, server.port ...
@@ -434,6 +436,112 @@ class PureFtpd(FtpServer):
         return ["unshare", "-m", "sh", "-c", script]
 
 
+PEER_SCRIPTS = Path(__file__).resolve().parent / "peers"
+
+
+class TwistedFtp(FtpServer):
+    """Twisted's anonymous FTP service (python3-twisted), read-only."""
+
+    kind = "twisted"
+
+    def command(self):
+        low, high = self.passive_ports
+        return ["/usr/bin/python3", str(PEER_SCRIPTS / "twisted_ftpd.py"), str(self.root),
+                str(self.port), str(low), str(high)]
+
+
+class Aioftp(FtpServer):
+    """aioftp's stand-alone server (python3-aioftp), one anonymous user."""
+
+    kind = "aioftp"
+
+    def command(self):
+        return ["/usr/bin/python3", "-m", "aioftp", "--host", HOST, "--port", str(self.port),
+                "-d", str(self.root), "--family", "ipv4", "-q"]
+
+
+class GridFtp(FtpServer):
+    """The GridFTP server (unpacked by setup-peers), anonymous as nobody; its
+    folders are the machine's own, starting at the served tree."""
+
+    kind = "gridftp"
+    binary = PEERS_ROOT / "usr" / "sbin" / "globus-gridftp-server"
+
+    def command(self):
+        _require_unpacked(self.binary)
+        low, high = self.passive_ports
+        return [str(self.binary), "-aa", "-anonymous-user", "nobody", "-p", str(self.port),
+                "-control-interface", HOST, "-data-interface", HOST,
+                "-port-range", f"{low},{high}", "-home-dir", str(self.root),
+                "-s", "-exec", str(self.binary), "-l", str(self.workdir / "gridftp.log")]
+
+
+class InetdFtpd(FtpServer):
+    """An ftpd of one process per connection (unpacked by setup-peers), started
+    for each connection by peers/inetd_loop.py. Its anonymous root is the home
+    of the user ftp, into which it chroots: it runs in a private mount namespace
+    whose /etc/passwd names the served tree as that home, and the tree gets the
+    static ls it runs there (bin/ls). It shows etc/motd at login and a folder's
+    .message at CWD."""
+
+    binary = None
+    arguments = ()
+
+    def write_config(self):
+        lines = []
+        for line in Path("/etc/passwd").read_text().splitlines():
+            fields = line.split(":")
+            if fields[0] == "ftp" and len(fields) == 7:
+                fields[5] = str(self.root)
+                line = ":".join(fields)
+            lines.append(line)
+        (self.workdir / "passwd").write_text("\n".join(lines) + "\n")
+        ls = self.root / "bin" / "ls"
+        if not ls.exists():
+            ls.parent.mkdir(parents=True, exist_ok=True)
+            shutil.copy(PEERS_ROOT / "bin" / "busybox", ls)
+            os.chmod(ls, 0o755)
+
+    def mounts(self):
+        return [f"mount --bind '{self.workdir / 'passwd'}' /etc/passwd"]
+
+    def command(self):
+        _require_unpacked(self.binary)
+        _require_unpacked(PEERS_ROOT / "bin" / "busybox")
+        loop = (f"exec /usr/bin/python3 '{PEER_SCRIPTS / 'inetd_loop.py'}' {self.port} "
+                f"'{self.binary}' " + " ".join(self.arguments))
+        script = " && ".join(["mount --make-rprivate /", *self.mounts(), loop])
+        return ["unshare", "-m", "sh", "-c", script]
+
+
+class InetutilsFtpd(InetdFtpd):
+    """GNU inetutils' ftpd, anonymous only."""
+
+    kind = "inetutils-ftpd"
+    binary = PEERS_ROOT / "usr" / "sbin" / "ftpd"
+    arguments = ("-A",)
+
+
+class NetkitFtpd(InetdFtpd):
+    """netkit's ftpd (ftpd-ssl); its PAM service ftp lets pam_ftp log the
+    anonymous user in (a pam.d of its own is bound over the system's)."""
+
+    kind = "netkit-ftpd"
+    binary = PEERS_ROOT / "usr" / "sbin" / "in.ftpd"
+
+    def write_config(self):
+        super().write_config()
+        pam = self.workdir / "pam.d"
+        if not pam.exists():
+            shutil.copytree("/etc/pam.d", pam)
+        (pam / "ftp").write_text("auth sufficient pam_ftp.so\nauth required pam_unix.so\n"
+                                 "account required pam_permit.so\n"
+                                 "session required pam_permit.so\n")
+
+    def mounts(self):
+        return super().mounts() + [f"mount --bind '{self.workdir / 'pam.d'}' /etc/pam.d"]
+
+
 def _require_unpacked(binary):
     if not binary.exists():
         raise ServerStartError(
@@ -442,6 +550,12 @@ def _require_unpacked(binary):
 
 SERVERS = {cls.kind: cls for cls in (Vsftpd, Pyftpdlib, Proftpd, PureFtpd)}
 SERVER_KINDS = tuple(SERVERS)
+# Servers the door meets less often, each with its oddities; the tests of the
+# door's whole visit run with them, and skip one that cannot start here.
+MORE_SERVERS = {cls.kind: cls for cls in (TwistedFtp, Aioftp, GridFtp, InetutilsFtpd,
+                                          NetkitFtpd)}
+MORE_SERVER_KINDS = tuple(MORE_SERVERS)
+SERVERS.update(MORE_SERVERS)
 
 
 def start_server(kind, root_folder, workdir=None, **options):

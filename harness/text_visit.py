@@ -95,6 +95,9 @@ class DirectoryScreen:
     server: str
     directory: str
     listing: str  # the listing file as shown, up to the browse menu
+    # What the server said to the change of folder (a refusal, a folder
+    # message), line by line, under the header.
+    said: tuple = ()
 
 
 class Visit:
@@ -130,17 +133,19 @@ class Visit:
 
     def directory_screen(self, timeout=SERVER_TIMEOUT):
         """The directory screen up to and including the browse menu: the banner,
-        the two aligned lines, PleaseWait blanked in place, the listing."""
+        the two aligned lines, what the server said to a change of folder,
+        PleaseWait blanked in place, the listing."""
         wait = self.door.please_wait
         before = self.expect(CLEAR_SCREEN, timeout=timeout)
         screen = self.expect(BROWSE_MENU, timeout=timeout)
         match = re.fullmatch(
             r"\x1b\[[0-9;]*m" + re.escape(BANNER) + r"[^\r\n]*\r\n\r\n"
-            r"Server:    ([^\r\n]*)\r\nDirectory: ([^\r\n]*)\r\n"
+            r"Server:    ([^\r\n]*)\r\nDirectory: ([^\r\n]*)\r\n((?:[^\r\n]*\r\n)*?)"
             + re.escape(wait) + rf"\x1b\[{len(wait)}D {{{len(wait)}}}\x1b\[{len(wait)}D"
             r"(.*)" + re.escape(BROWSE_MENU), screen, re.S)
         assert match, f"not a directory screen: {screen!r} (after {before!r})"
-        return DirectoryScreen(match[1], match[2], match[3])
+        said = tuple(match[3].split("\r\n")[:-1])
+        return DirectoryScreen(match[1], match[2], match[4], said)
 
     # What the caller does
 

@@ -7,6 +7,7 @@
 namespace {
 
 enum {
+  LINE_FEED = 10,
   CARRIAGE_RETURN = 13,
   FOLDER_NAME_COLUMNS = 12,
   // The size text of a file entry ends in this column when it and the name fit.
@@ -39,8 +40,11 @@ void TakeField(const char *line, int wanted, char *field, size_t width) {
 
 bool ReadListingLine(ListingByteSource source, void *context, char (&line)[LISTING_LINE_WIDTH]) {
   size_t length = 0;
-  for (;;) {
-    int byte = source(context);
+  int byte = source(context);
+  // What is left of a CR CR LF line end, or a stray LF: no listing line starts
+  // with it.
+  while (byte == LINE_FEED) byte = source(context);
+  for (;; byte = source(context)) {
     if (byte < 0) {
       line[length] = '\0';
       return false;

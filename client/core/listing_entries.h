@@ -24,7 +24,9 @@ enum ListingKind { LISTING_SKIPPED, LISTING_FOLDER, LISTING_FILE };
 typedef int (*ListingByteSource)(void *context);
 
 // Reads one line: bytes up to a carriage return, which ends it; the byte after
-// the carriage return (the line feed) is read and dropped. True only when that
+// the carriage return (the line feed) is read and dropped. Line feeds at the
+// start of a line are skipped: a line that ends in CR CR LF (servers that turn
+// LF into CR LF send a listing so) leaves its LF there. True only when that
 // byte could be read: a file that ends before a carriage return, or right after
 // one, ends the reading, and that last line is not used. A longer line than the
 // buffer holds keeps its first characters; the rest up to its end is dropped.

@@ -79,6 +79,15 @@ inline bool IsWaitingForServer(int state) {
          state != CS_SHOW_DONE && state != CS_DOWNLOAD_DONE;
 }
 
+// The end state of the listing (PWD to its end), Show or download that a state
+// belongs to; CS_IDLE for a state of none of them.
+inline ControlState OperationDoneState(int state) {
+  if (state >= CS_PWD_SENT && state <= CS_LIST_DONE) return CS_LIST_DONE;
+  if (state >= CS_SHOW_TYPE_SENT && state <= CS_SHOW_DONE) return CS_SHOW_DONE;
+  if (state >= CS_DOWNLOAD_TYPE_SENT && state <= CS_DOWNLOAD_DONE) return CS_DOWNLOAD_DONE;
+  return CS_IDLE;
+}
+
 // The end states of a listing, a Show and a download.
 inline bool IsOperationDone(int state) {
   return state == CS_LIST_DONE || state == CS_SHOW_DONE || state == CS_DOWNLOAD_DONE;

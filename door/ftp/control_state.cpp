@@ -5,7 +5,7 @@
 
 ControlStateTrace controlStateTrace = 0;
 
-void SetControlState(Session &session, int state) {
+void SetControlState(Session &session, ControlState state) {
   int from = session.state;
   session.state = state;
   session.lastHeard = GetTickCount();

@@ -9,4 +9,4 @@ typedef void (*ControlStateTrace)(const Session &session, int from, int to);
 // change to the host log as well.)
 extern ControlStateTrace controlStateTrace;
 
-void SetControlState(Session &session, int state);
+void SetControlState(Session &session, ControlState state);

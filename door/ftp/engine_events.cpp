@@ -8,8 +8,8 @@ void Ignore(Session &) {}
 void IgnoreText(Session &, const char *) {}
 void IgnoreKind(Session &, bool) {}
 
-const EngineEvents SILENT = {IgnoreText, IgnoreText, Ignore, Ignore, Ignore,
-                             Ignore,     IgnoreKind, IgnoreKind, Ignore, Ignore};
+const EngineEvents SILENT = {IgnoreText, IgnoreText, Ignore,     Ignore,     Ignore, Ignore,
+                             IgnoreText, IgnoreKind, IgnoreKind, Ignore,     Ignore};
 
 }  // namespace
 

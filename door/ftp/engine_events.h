@@ -18,6 +18,9 @@ struct EngineEvents {
   void (*directoryKnown)(Session &session);
   // A listing ended; the file this listing made is at listingPath.
   void (*listingReady)(Session &session);
+  // One line of what the server said to a change of folder: its refusal, or the
+  // folder message some servers send; shown before the new listing.
+  void (*directoryMessage)(Session &session, const char *line);
   // A Show or download has created its local file (localName, localPath) and
   // is opening its data connection.
   void (*transferStarting)(Session &session, bool download);

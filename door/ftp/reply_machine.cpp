@@ -17,39 +17,61 @@
 
 namespace {
 
-// What a command's reply line is: a continuation, a code, or neither.
+// The host's expansions of the caller's names, as the password takes them.
+enum { FIRST_NAME_WIDTH = 52, LAST_NAME_WIDTH = 32 };
+// A password: the PassWord setting, or the caller's names with the Domain. It may
+// be longer than a command holds; BuildCommand cuts what is sent.
+enum { PASSWORD_WIDTH = SETTING_WIDTH + 60 };
+
+// One line of a reply. A reply of several lines opens with "NNN-" and ends with
+// its final line "NNN text"; the lines between are its text (ProFTPD starts them
+// with a space). Only the final line's code answers anything.
 struct Reply {
   const char *line;
-  int code;  // 0 for a continuation line
-  // A continuation line, or a code below 200: nothing to act on.
-  bool skip;
-  // 226 or 225 reports the end of a transfer that the data connection's close
-  // already ended. Some servers (vsftpd among them) send it only after closing the
-  // data connection, so it can arrive after the caller's next command has gone out;
-  // in a state that waits for that command's reply it is passed over. So is the
-  // refusal that ends a transfer cut short by the caller (425, 426 or 451: vsftpd
-  // says "426 Failure writing network stream." when it notices the closed data
-  // connection), while that transfer's final reply is still to come.
-  bool lateCompletion;
+  int code;    // the reply's code; for a text line, the code the reply opened with
+  bool final;  // the line that ends the reply
+  // Some text lines came before this final line.
+  bool multiLine;
 };
 
-bool IsTransferAbortReply(int code) { return code == 425 || code == 426 || code == 451; }
-
-Reply Classify(const Session &session, const char *line) {
+Reply Classify(Session &session, const char *line) {
   Reply reply;
   reply.line = line;
-  bool continuation = IsContinuationLine(line);
-  reply.code = continuation ? 0 : ReplyCode(line);
-  reply.skip = continuation || reply.code < 200;
-  reply.lateCompletion = reply.code == 225 || reply.code == 226 ||
-                         (session.completionPending && IsTransferAbortReply(reply.code));
+  int code = ReplyCode(line);
+  reply.final = code != 0 && !IsContinuationLine(line);
+  reply.multiLine = session.openReplyCode != 0;
+  if (reply.final) {
+    reply.code = code;
+    session.openReplyCode = 0;
+  } else {
+    if (session.openReplyCode == 0) session.openReplyCode = code;
+    reply.code = session.openReplyCode;
+  }
   return reply;
 }
 
-// Sends a command of the table; a failed send fails the connection silently
-// (the send error stays in messageText).
+// The states that show every line the server sends: the greeting and the login.
+bool ShowsEveryLine(ControlState state) {
+  return state == CS_GREETING || state == CS_USER_SENT || state == CS_PASS_SENT;
+}
+
+bool IsChangingDirectory(ControlState state) {
+  return state == CS_CWD_SENT || state == CS_CDUP_SENT;
+}
+
+// A reply the table cannot go on from ends the connection: the server's line is
+// what the caller is told, and the host log keeps it.
+void FailOnReply(Session &session, const Reply &reply) {
+  if (!ShowsEveryLine((ControlState)session.state)) ShowStatus(session, reply.line);
+  LogLine(session.nodeWindow, reply.line);
+  FailConnection(session);
+}
+
+// Sends a command of the table; a failed send fails the connection with the send
+// error shown and logged.
 bool Send(Session &session, const char *command) {
   if (SendCommand(session.controlSocket, command)) return true;
+  ShowAndLogMessage(session);
   FailConnection(session);
   return false;
 }
@@ -58,18 +80,18 @@ void ShowCommand(Session &session, const char *command) {
   EventsOf(session).commandShown(session, command);
 }
 
-void ChoosePassword(Session &session, char *password, size_t width) {
+void ChoosePassword(Session &session, char (&password)[PASSWORD_WIDTH]) {
   if (doorConfig.passWord[0] != '\0') {
-    CopyText(password, width, doorConfig.passWord);
+    CopyText(password, doorConfig.passWord);
   } else if (doorConfig.domain[0] != '\0') {
-    char first[52], last[32];
+    char first[FIRST_NAME_WIDTH], last[LAST_NAME_WIDTH];
     CopyText(first, "|FIRST|");
     ExpandCodes(session.nodeWindow, first, sizeof first);
     CopyText(last, "|LAST|");
     ExpandCodes(session.nodeWindow, last, sizeof last);
-    ComposeAnonymousPassword(password, (int)width, first, last, doorConfig.domain);
+    ComposeAnonymousPassword(password, (int)sizeof password, first, last, doorConfig.domain);
   } else {
-    CopyText(password, width, doorConfig.defaultPassWord);
+    CopyText(password, doorConfig.defaultPassWord);
   }
 }
 
@@ -79,24 +101,20 @@ void LoggedIn(Session &session) {
 }
 
 void OnGreeting(Session &session, const Reply &reply) {
-  ShowStatus(session, reply.line);
-  if (reply.skip || reply.lateCompletion) return;
   if (reply.code == 220) {
     ShowCommand(session, "USER anonymous\r\n");
     if (Send(session, "USER anonymous\r\n")) SetControlState(session, CS_USER_SENT);
   } else {
-    FailConnection(session);
+    FailOnReply(session, reply);
   }
 }
 
 void OnUserReply(Session &session, const Reply &reply) {
-  ShowStatus(session, reply.line);
-  if (reply.skip || reply.lateCompletion) return;
   if (reply.code == 230) {
     LoggedIn(session);
   } else if (reply.code == 331) {
-    char password[SETTING_WIDTH + 60];
-    ChoosePassword(session, password, sizeof password);
+    char password[PASSWORD_WIDTH];
+    ChoosePassword(session, password);
     char command[COMMAND_WIDTH], shown[COMMAND_WIDTH];
     BuildCommand(command, "PASS", password);
     MaskedPassCommand(shown, password);
@@ -105,27 +123,24 @@ void OnUserReply(Session &session, const Reply &reply) {
     memset(command, 0, sizeof command);
     memset(password, 0, sizeof password);
   } else {
-    FailConnection(session);
+    FailOnReply(session, reply);
   }
 }
 
 void OnPassReply(Session &session, const Reply &reply) {
-  ShowStatus(session, reply.line);
-  if (reply.skip || reply.lateCompletion) return;
   if (reply.code == 230 || reply.code == 202)
     LoggedIn(session);
   else
-    FailConnection(session);
+    FailOnReply(session, reply);
 }
 
 void OnPwdReply(Session &session, const Reply &reply) {
-  if (reply.skip || reply.lateCompletion) return;
   if (reply.code == 257) {
     ParseQuotedDirectory(session.lineBuffer, session.directory, DIRECTORY_WIDTH);
   } else if (reply.code == 502 || reply.code == 550) {
     CopyText(session.directory, "unknown");
   } else {
-    FailConnection(session);
+    FailOnReply(session, reply);
     return;
   }
   EventsOf(session).directoryKnown(session);
@@ -137,27 +152,28 @@ void OnPwdReply(Session &session, const Reply &reply) {
   if (Send(session, "TYPE A N\r\n")) SetControlState(session, CS_LIST_TYPE_SENT);
 }
 
-// The reply to "TYPE A N". Some servers refuse the format parameter (one answers
-// 504, another 501): "TYPE A" is then asked once, and its 200 goes on the same way.
-void OnAsciiTypeReply(Session &session, const Reply &reply, int nextState) {
-  if (reply.skip || reply.lateCompletion) return;
+// The reply to "TYPE A N". Some servers refuse the format parameter (500, 501,
+// 502 or 504): "TYPE A" is then asked once, and its 200 goes on the same way.
+bool IsRefusedParameter(int code) {
+  return code == 500 || code == 501 || code == 502 || code == 504;
+}
+
+void OnAsciiTypeReply(Session &session, const Reply &reply, ControlState passiveState) {
   if (reply.code == 200) {
-    if (Send(session, "PASV\r\n")) SetControlState(session, nextState);
-  } else if ((reply.code == 500 || reply.code == 501 || reply.code == 504) &&
-             !session.plainTypeSent) {
+    if (Send(session, "PASV\r\n")) SetControlState(session, passiveState);
+  } else if (IsRefusedParameter(reply.code) && !session.plainTypeSent) {
     session.plainTypeSent = 1;
     Send(session, "TYPE A\r\n");
   } else {
-    FailConnection(session);
+    FailOnReply(session, reply);
   }
 }
 
 void OnImageTypeReply(Session &session, const Reply &reply) {
-  if (reply.skip || reply.lateCompletion) return;
   if (reply.code == 200) {
     if (Send(session, "PASV\r\n")) SetControlState(session, CS_DOWNLOAD_PASV_SENT);
   } else {
-    FailConnection(session);
+    FailOnReply(session, reply);
   }
 }
 
@@ -179,7 +195,7 @@ void ConnectData(Session &session, const PassiveAddress &passive) {
 // cannot be parsed): its data socket, made for it and never connected, is closed
 // with it, or it would be lost when the next sequence makes a new one. A listing
 // file stays, empty; a transfer's file is deleted.
-void EndAtPassiveReply(Session &session, int doneState) {
+void EndAtPassiveReply(Session &session, ControlState doneState) {
   CloseSocketField(session.dataSocket);
   if (doneState == CS_LIST_DONE) {
     CloseLocalFile(session);
@@ -197,131 +213,157 @@ void ReportFileNotCreated(Session &session) {
   ShowAndLogMessage(session);
 }
 
-void OnListPassiveReply(Session &session, const Reply &reply) {
-  if (reply.skip || reply.lateCompletion) return;
+// The passive reply of a listing, a Show or a download: its file is made and its
+// data connection opened.
+void OnPassiveReply(Session &session, const Reply &reply) {
   if (reply.code != 227) {
-    FailConnection(session);
+    FailOnReply(session, reply);
     return;
   }
+  bool listing = session.state == CS_LIST_PASV_SENT;
+  bool download = session.state == CS_DOWNLOAD_PASV_SENT;
+  ControlState done = OperationDoneState(session.state);
   PassiveAddress passive;
-  bool opened = OpenListingFile(session);
+  bool opened = listing ? OpenListingFile(session) : OpenTransferFile(session);
   if (!opened || !ParsePassiveReply(reply.line, &passive)) {
     if (!opened) ReportFileNotCreated(session);
-    EndAtPassiveReply(session, CS_LIST_DONE);
+    EndAtPassiveReply(session, done);
     return;
   }
   session.aborted = 0;
-  SetControlState(session, CS_LIST_CONNECTING);
+  if (!listing) {
+    EventsOf(session).transferStarting(session, download);
+    session.bytesReceived = 0;
+  }
+  SetControlState(session, listing    ? CS_LIST_CONNECTING
+                           : download ? CS_DOWNLOAD_CONNECTING
+                                      : CS_SHOW_CONNECTING);
   ConnectData(session, passive);
 }
 
-void OnFilePassiveReply(Session &session, const Reply &reply, bool download) {
-  if (reply.skip || reply.lateCompletion) return;
-  if (reply.code != 227) {
-    FailConnection(session);
-    return;
-  }
-  PassiveAddress passive;
-  bool opened = OpenTransferFile(session);
-  if (!opened || !ParsePassiveReply(reply.line, &passive)) {
-    if (!opened) ReportFileNotCreated(session);
-    EndAtPassiveReply(session, download ? CS_DOWNLOAD_DONE : CS_SHOW_DONE);
-    return;
-  }
-  session.aborted = 0;
-  EventsOf(session).transferStarting(session, download);
-  session.bytesReceived = 0;
-  SetControlState(session, download ? CS_DOWNLOAD_CONNECTING : CS_SHOW_CONNECTING);
-  ConnectData(session, passive);
-}
-
-// A refusal (400 or above) while a listing or file transfer runs keeps the
-// control connection: the data connection and a partial file are dropped.
-void OnTransferRefusal(Session &session, const Reply &reply, int kind) {
-  if (IsContinuationLine(reply.line)) return;
-  bool receivingFile = IsReceivingFile(session.state);
+// The final reply of a LIST or RETR, or a reply of 200 or more while a listing or
+// transfer has its data connection. A reply below 400 says the data is coming or
+// has come; a refusal (400 or above) ends an operation still under way: the data
+// connection and a partial file are dropped, the control connection stays. An
+// operation that has already ended only shows the refusal.
+void OnDataPhaseReply(Session &session, const Reply &reply) {
+  ControlState state = (ControlState)session.state;
+  bool receivingFile = IsReceivingFile(state);
   if (reply.code < 400) {
-    // 150, 125 or 226: the server is sending the file, or has sent it.
-    if (receivingFile && reply.code >= 100) RetrAnswered(session, true);
+    if (receivingFile) RetrAnswered(session, true);
     return;
   }
-  if (receivingFile) RetrAnswered(session, false);
-  if (kind != CS_LIST_DONE) session.aborted = 1;
   ShowStatus(session, reply.line);
+  if (!IsDataPhase(state) || IsOperationDone(state)) return;
+  ControlState done = OperationDoneState(state);
+  if (receivingFile) RetrAnswered(session, false);
+  if (done != CS_LIST_DONE) session.aborted = 1;
   CloseSocketField(session.dataSocket);
-  const char *path = kind == CS_LIST_DONE ? session.listingPath : session.localPath;
+  const char *path = done == CS_LIST_DONE ? session.listingPath : session.localPath;
   if (session.localFile > 0) DiscardLocalFile(session, path);
   session.localFile = 0;
-  SetControlState(session, kind);
-  if (kind == CS_DOWNLOAD_DONE) EventsOf(session).downloadEnded(session);
+  SetControlState(session, done);
+  if (done == CS_DOWNLOAD_DONE) EventsOf(session).downloadEnded(session);
 }
 
-void OnCwdReply(Session &session, const Reply &reply) {
-  if (reply.skip || reply.lateCompletion) return;
-  if (reply.code == 250 || reply.code == 550)
-    SendPwd(session);
-  else
-    FailConnection(session);
+// CWD and CDUP end in a new listing either way; a refusal, and the folder message
+// some servers send with 250, are shown before it.
+void OnDirectoryChangeReply(Session &session, const Reply &reply) {
+  bool cwd = session.state == CS_CWD_SENT;
+  bool moved = reply.code == 250 || (!cwd && reply.code == 200);
+  bool refused = reply.code == 550 || (!cwd && reply.code == 501);
+  if (!moved && !refused) {
+    FailOnReply(session, reply);
+    return;
+  }
+  if (refused || reply.multiLine) EventsOf(session).directoryMessage(session, reply.line);
+  SendPwd(session);
 }
 
-void OnCdupReply(Session &session, const Reply &reply) {
-  if (reply.skip || reply.lateCompletion) return;
-  if (reply.code == 200 || reply.code == 250 || reply.code == 501 || reply.code == 550)
-    SendPwd(session);
-  else
-    FailConnection(session);
-}
-
+// Every line of a reply passes here first, in this order: the lines shown as they
+// come (every line of the login; the text of a refusal, which holds its reason; a
+// folder message), then what answers nothing (text lines, codes below 200), then
+// the final reply that a LIST or RETR still owes, whatever went out after it, and
+// only then the reply of the state's own command.
 void HandleReplyLine(Session &session) {
   Reply reply = Classify(session, session.lineBuffer);
-  // The reply that ends the last listing or transfer, whenever it comes.
-  if (reply.lateCompletion || (!reply.skip && IsDataPhase(session.state)))
-    session.completionPending = 0;
-  switch (session.state) {
+  ControlState state = (ControlState)session.state;
+  if (state == CS_IDLE) {
     // A reply with nothing to wait for it: the connection was given up.
-    case CS_IDLE:
-      CloseSocketField(session.dataSocket);
-      CloseSocketField(session.controlSocket);
-      session.lookupHandle = 0;
-      break;
+    CloseSocketField(session.dataSocket);
+    CloseSocketField(session.controlSocket);
+    session.lookupHandle = 0;
+    return;
+  }
+  if (ShowsEveryLine(state)) {
+    ShowStatus(session, reply.line);
+  } else if (!reply.final) {
+    if (IsChangingDirectory(state))
+      EventsOf(session).directoryMessage(session, reply.line);
+    else if (reply.code >= 400)
+      ShowStatus(session, reply.line);
+  }
+  if (!reply.final || reply.code < 200) {
+    // 150 or 125: the server is sending the file.
+    if (reply.final && reply.code >= 100 && IsReceivingFile(state))
+      RetrAnswered(session, true);
+    return;
+  }
+  if (session.completionPending) {
+    session.completionPending = 0;
+    OnDataPhaseReply(session, reply);
+    return;
+  }
+  // A transfer's end that nothing owes answers no command.
+  if ((reply.code == 225 || reply.code == 226) && !IsDataPhase(state)) return;
+  switch (state) {
     case CS_GREETING: OnGreeting(session, reply); break;
     case CS_USER_SENT: OnUserReply(session, reply); break;
     case CS_PASS_SENT: OnPassReply(session, reply); break;
     case CS_PWD_SENT: OnPwdReply(session, reply); break;
     case CS_LIST_TYPE_SENT: OnAsciiTypeReply(session, reply, CS_LIST_PASV_SENT); break;
-    case CS_LIST_PASV_SENT: OnListPassiveReply(session, reply); break;
+    case CS_SHOW_TYPE_SENT: OnAsciiTypeReply(session, reply, CS_SHOW_PASV_SENT); break;
+    case CS_DOWNLOAD_TYPE_SENT: OnImageTypeReply(session, reply); break;
+    case CS_LIST_PASV_SENT:
+    case CS_SHOW_PASV_SENT:
+    case CS_DOWNLOAD_PASV_SENT: OnPassiveReply(session, reply); break;
     case CS_LIST_CONNECTING:
     case CS_LIST_RECEIVING:
-    case CS_LIST_DONE: OnTransferRefusal(session, reply, CS_LIST_DONE); break;
-    case CS_CWD_SENT: OnCwdReply(session, reply); break;
-    case CS_CDUP_SENT: OnCdupReply(session, reply); break;
-    case CS_SHOW_TYPE_SENT: OnAsciiTypeReply(session, reply, CS_SHOW_PASV_SENT); break;
-    case CS_SHOW_PASV_SENT: OnFilePassiveReply(session, reply, false); break;
+    case CS_LIST_DONE:
     case CS_SHOW_CONNECTING:
     case CS_SHOW_RECEIVING:
-    case CS_SHOW_DONE: OnTransferRefusal(session, reply, CS_SHOW_DONE); break;
-    case CS_DOWNLOAD_TYPE_SENT: OnImageTypeReply(session, reply); break;
-    case CS_DOWNLOAD_PASV_SENT: OnFilePassiveReply(session, reply, true); break;
+    case CS_SHOW_DONE:
     case CS_DOWNLOAD_CONNECTING:
     case CS_DOWNLOAD_RECEIVING:
-    case CS_DOWNLOAD_DONE: OnTransferRefusal(session, reply, CS_DOWNLOAD_DONE); break;
-    default: FailConnection(session); break;  // logged in, failed, or no state at all
+    case CS_DOWNLOAD_DONE: OnDataPhaseReply(session, reply); break;
+    case CS_CWD_SENT:
+    case CS_CDUP_SENT: OnDirectoryChangeReply(session, reply); break;
+    // Logged in with nothing asked, or failed: a reply here answers nothing.
+    case CS_LOGGED_IN:
+    case CS_FAILED:
+    case CS_IDLE:
+    default: FailOnReply(session, reply); break;
   }
 }
 
 void OnReplyLine(void *context) { HandleReplyLine(*(Session *)context); }
 
 // A sequence can only start on a live control connection. Once the connection is
-// lost (the server closed it while the caller sat in a menu), the state must stay
-// failed, or the browse loop would wait for a reply that cannot come.
+// lost (the server closed it while the caller sat in a menu, and the caller was
+// told), the state must stay failed, or the browse loop would wait for a reply
+// that cannot come. A session that is not yet connected says so.
 bool ControlConnectionLost(Session &session) {
   if (session.controlSocket != NO_SOCKET) return false;
-  if (session.state > CS_IDLE) SetControlState(session, CS_FAILED);
+  if (session.state > CS_IDLE) {
+    CopyText(messageText, "not connected");
+    ShowAndLogMessage(session);
+    FailConnection(session);
+  }
   return true;
 }
 
 // A failed first command of a sequence is shown and logged.
-void StartSequence(Session &session, const char *command, int state) {
+void StartSequence(Session &session, const char *command, ControlState state) {
   if (ControlConnectionLost(session)) return;
   if (SendCommand(session.controlSocket, command)) {
     SetControlState(session, state);

@@ -4,8 +4,9 @@
 
 #include "common/fixed_text.h"
 #include "common/host_commands.h"
-#include "common/read_decimal.h"
 #include "common/socket_error_name.h"
+#include "core/ftp_commands.h"
+#include "core/server_port.h"
 #include "ftp/control_state.h"
 #include "ftp/engine_events.h"
 #include "ftp/engine_internal.h"
@@ -124,7 +125,8 @@ bool ReceiveControl(Session &session) {
   }
   if (received == 0) {
     FailConnection(session);
-    ShowStatus(session, "connection closed");
+    CopyText(messageText, "connection closed");
+    ShowAndLogMessage(session);
     return false;
   }
   session.lastHeard = GetTickCount();
@@ -195,7 +197,7 @@ void OnReplyWaitTimer(Session &session) {
 
 void OnDataConnected(Session &session) {
   session.bytesReceived = 0;
-  char command[REMOTE_NAME_WIDTH + 8];
+  char command[COMMAND_WIDTH];
   switch (session.state) {
     case CS_LIST_CONNECTING:
       if (SendCommand(session.controlSocket, "LIST\r\n")) {
@@ -208,10 +210,7 @@ void OnDataConnected(Session &session) {
       break;
     case CS_SHOW_CONNECTING:
     case CS_DOWNLOAD_CONNECTING: {
-      char name[REMOTE_NAME_WIDTH];
-      CopyText(name, session.remoteName);
-      CutAtLineEnd(name);
-      FormatText(command, sizeof command, "RETR %s\r\n", name);
+      BuildCommand(command, "RETR", session.remoteName);
       if (SendCommand(session.controlSocket, command)) {
         session.retrAnswered = 0;
         session.completionPending = 1;
@@ -452,20 +451,26 @@ LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 
 void StartConnection(Session &session) {
   EventsOf(session).connectionStarting(session);
+  // A port that does not exist is refused before anything is dialled.
+  const char *portText = strchr(session.serverName, ':');
+  long port;
+  if (!SplitServerPort(session.serverName, &port)) {
+    if (session.socketWindow != 0) DestroyWindow(session.socketWindow);
+    FormatText(messageText, sizeof messageText, "Error: port %s is above %d", portText + 1,
+               (int)HIGHEST_PORT);
+    ShowAndLogMessage(session);
+    SetControlState(session, CS_FAILED);
+    return;
+  }
   if (doorConfig.dialUp[0] != '\0') {
     ShowStatus(session, doorConfig.pleaseWait);
     RunDialUp(session.nodeWindow, doorConfig.dialUp);
   }
   if (session.socketWindow != 0) DestroyWindow(session.socketWindow);
 
-  char *colon = strchr(session.serverName, ':');
-  long port = 21;
-  if (colon) {
-    *colon = '\0';
-    port = ReadDecimal(colon + 1);
-  }
   session.port = htons((u_short)port);
   session.completionPending = 0;
+  session.openReplyCode = 0;
   SetControlState(session, CS_GREETING);
   session.socketWindow = CreateWindowA("ZENKOControl", "0", 0, CW_USEDEFAULT, CW_USEDEFAULT,
                                        CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, doorModule, 0);

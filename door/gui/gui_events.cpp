@@ -48,9 +48,11 @@ void ConnectionClosed(Session &session) {
   SendFrame(session.nodeWindow, FRAME_CLOSED, NO_PAYLOAD);
 }
 
+// Each line of what the server said to a change of folder is a status line.
 const EngineEvents GUI_EVENTS = {
-    StatusLine,   StatusLine,       ConnectionStarting, LoggedIn,      DirectoryKnown,
-    ListingReady, TransferStarting, FileReceived,       DownloadEnded, ConnectionClosed,
+    StatusLine,     StatusLine,   ConnectionStarting, LoggedIn,
+    DirectoryKnown, ListingReady, StatusLine,         TransferStarting,
+    FileReceived,   DownloadEnded, ConnectionClosed,
 };
 
 }  // namespace

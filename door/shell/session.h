@@ -17,6 +17,7 @@ enum SessionWidth {
   // The listing capture path: Folder (up to 100) and the expanded listing file
   // name. It does not fit remoteName, so it has a field of its own.
   LISTING_PATH_WIDTH = 128,
+  DIRECTORY_MESSAGE_WIDTH = 1024,
 };
 
 // The WinSock events of one socket that came while its session was inside its
@@ -66,12 +67,16 @@ struct Session {
   // LIST or RETR went out and the reply that ends it (226, or a refusal) has not
   // come yet: when it comes after the next command, it is that command's to skip.
   FlagField completionPending;
+  // The code of the reply of several lines under way (its "NNN-" line), 0
+  // between replies: its text lines belong to it.
+  CountField openReplyCode;
   // When the server last sent anything, or the engine last changed state: the
   // start of the wait that ReplyTimeout bounds.
   TickField lastHeard;
   // The front end that hears what the engine does: text mode or GUI mode.
   const EngineEvents *events;
-  // Text mode: the byte count last drawn for the caller.
+  // Text mode: the byte count last drawn for the caller, and what the server said
+  // to the last change of folder, lines ended by LF, shown under the next header.
   ByteCount counterDrawn;
   // Notifications stay on for both sockets, so a host that dispatches messages
   // inside a host command could start a second socket event of this session
@@ -79,6 +84,7 @@ struct Session {
   FlagField inSocketEvent;
   DeferredEvents deferredControl;
   DeferredEvents deferredData;
+  char directoryMessage[DIRECTORY_MESSAGE_WIDTH];
 };
 
 extern HINSTANCE doorModule;

@@ -18,13 +18,37 @@ void CommandShown(Session &session, const char *command) {
   PutText(session.nodeWindow, command);
 }
 
-void ConnectionStarting(Session &session) { ShowBanner(session.nodeWindow); }
+void ConnectionStarting(Session &session) {
+  session.directoryMessage[0] = '\0';
+  ShowBanner(session.nodeWindow);
+}
 
 // The browse loop pauses and asks for the directory itself.
 void LoggedIn(Session &) {}
 
-// The header above the listing; PleaseWait stays at the cursor until the
-// listing is shown.
+// The header clears the screen, so what the server said to a change of folder
+// waits for it; a line that no longer fits is left out whole.
+void DirectoryMessage(Session &session, const char *line) {
+  size_t used = strlen(session.directoryMessage);
+  if (used + strlen(line) + 1 >= sizeof session.directoryMessage) return;
+  AppendText(session.directoryMessage, line);
+  AppendText(session.directoryMessage, "\n");
+}
+
+void PutDirectoryMessage(Session &session) {
+  const char *at = session.directoryMessage;
+  while (*at != '\0') {
+    size_t length = strcspn(at, "\n");
+    char line[LINE_BUFFER_WIDTH];
+    CopyTextPart(line, sizeof line, at, length);
+    PutLine(session.nodeWindow, line);
+    at += length + (at[length] == '\n' ? 1 : 0);
+  }
+  session.directoryMessage[0] = '\0';
+}
+
+// The header above the listing, then what the server said to the change of
+// folder; PleaseWait stays at the cursor until the listing is shown.
 void DirectoryKnown(Session &session) {
   HWND node = session.nodeWindow;
   ShowBanner(node);
@@ -32,6 +56,7 @@ void DirectoryKnown(Session &session) {
   PutLine(node, session.serverName);
   PutText(node, "Directory: ");
   PutLine(node, session.directory);
+  PutDirectoryMessage(session);
   PutText(node, doorConfig.pleaseWait);
 }
 
@@ -61,8 +86,9 @@ void DownloadEnded(Session &) {}
 void ConnectionClosed(Session &) {}
 
 const EngineEvents TEXT_EVENTS = {
-    StatusLine,       CommandShown, ConnectionStarting, LoggedIn,      DirectoryKnown,
-    ListingReady,     TransferStarting, FileReceived,   DownloadEnded, ConnectionClosed,
+    StatusLine,       CommandShown,     ConnectionStarting, LoggedIn,
+    DirectoryKnown,   ListingReady,     DirectoryMessage,   TransferStarting,
+    FileReceived,     DownloadEnded,    ConnectionClosed,
 };
 
 }  // namespace

@@ -1,11 +1,13 @@
 // Commands and log lines built from texts that come from outside (directory
 // names, the caller's names, server names, host expansions). Each command must be
 // exactly one line that fits its 100 bytes; the masked password must match the
-// password sent; each line of the download record must be one line with its CR LF.
+// password sent; each line of the download record must be one line with its CR LF;
+// a server name's port is dialled only when its digits name a port up to 65535.
 //
 // Input: bytes 0 to 3 the byte count, 4 to 7 the date, 8 the password's width, then
 // texts separated by zero bytes: argument, password, first, last, domain,
-// localName, remoteName, serverName, directory, callerName.
+// localName, remoteName, serverName, directory, callerName; the server name is
+// also the name a caller types, port and all.
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>
@@ -16,8 +18,11 @@
 #include "fuzz_check.h"
 #include "core/download_record.h"
 #include "core/ftp_commands.h"
+#include "core/server_port.h"
 
 namespace {
+
+enum { SERVER_NAME_ROOM = 50 };
 
 // One line: its only CR LF is its end.
 void CheckOneLine(const char *text, size_t width) {
@@ -97,6 +102,29 @@ void CheckRecord(const std::vector<std::string> &names, long bytes, RecordDate d
   FUZZ_CHECK(strcspn(logText, "\r\n") == strlen(logText));
 }
 
+void CheckServerPort(const std::string &typed) {
+  char name[SERVER_NAME_ROOM];
+  if (typed.size() >= sizeof name) return;
+  memcpy(name, typed.c_str(), typed.size() + 1);
+  long port = -1;
+  bool dialled = SplitServerPort(name, &port);
+  const char *c = typed.c_str();  // as a C string: up to its first zero byte
+  const char *colon = strchr(c, ':');
+  FUZZ_CHECK(strlen(name) == (colon ? (size_t)(colon - c) : strlen(c)));
+  if (!colon) {
+    FUZZ_CHECK(dialled && port == DEFAULT_FTP_PORT);
+    return;
+  }
+  // The digits after the colon and its spaces, with their leading zeros dropped.
+  const char *at = colon + 1;
+  while (*at == ' ') at++;
+  while (*at == '0') at++;
+  size_t digits = strspn(at, "0123456789");
+  bool fits = digits < 5 || (digits == 5 && strncmp(at, "65535", 5) <= 0);
+  FUZZ_CHECK(dialled == fits);
+  if (dialled) FUZZ_CHECK(port >= 0 && port <= HIGHEST_PORT);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -121,5 +149,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   CheckCommands(texts[0], texts[1]);
   CheckPassword(texts[2], texts[3], texts[4], width);
   CheckRecord(std::vector<std::string>(texts.begin() + 5, texts.end()), count, date);
+  CheckServerPort(texts[7]);
   return 0;
 }

@@ -357,7 +357,7 @@ def test_names_with_line_ends_make_one_command(engine):
 def test_server_closes_control_connection(engine):
     run, server, scenario = play(engine, "control-closed")
     assert run.status()[-1] == "connection closed"
-    assert "connection closed" not in run.log()
+    assert run.log()[-1] == "connection closed"
     assert run.session()["state"] == "CS_FAILED"
     assert run.session()["controlSocket"] == -1
 
@@ -534,26 +534,23 @@ def test_reset_data_connection_of_listing_ends_it(engine):
 
 FAILED_SEND_CASES = {
     # A sequence's first command: shown and logged, the connection given up.
-    "pwd": (["seam=fail-send:1", "pwd", "wait=CS_FAILED"], True, "CS_FAILED"),
+    "pwd": (["seam=fail-send:1", "pwd", "wait=CS_FAILED"], "CS_FAILED"),
     # RETR, sent from the data connection's connect event: shown and logged;
     # the transfer ends as cancelled, its empty file deleted.
-    "retr": (["seam=fail-send:3", "get=blocks.bin", "wait=CS_IDLE,CS_FAILED"], True, "CS_IDLE"),
-    # A command inside a sequence (PASV after TYPE I): given up silently.
-    "pasv": (["seam=fail-send:2", "get=blocks.bin", "wait=CS_FAILED"], False, "CS_FAILED"),
+    "retr": (["seam=fail-send:3", "get=blocks.bin", "wait=CS_IDLE,CS_FAILED"], "CS_IDLE"),
+    # A command inside a sequence (PASV after TYPE I): shown and logged as well.
+    "pasv": (["seam=fail-send:2", "get=blocks.bin", "wait=CS_FAILED"], "CS_FAILED"),
 }
 
 
 @pytest.mark.parametrize("command", FAILED_SEND_CASES)
 def test_failed_send(engine, command):
-    steps, reported, final = FAILED_SEND_CASES[command]
+    steps, final = FAILED_SEND_CASES[command]
     run, server, _ = play(engine, "download-blocks", "connect", "wait=CS_LIST_DONE", *steps,
                           "wait-server")
     message = "Error CONNRESET from the send() function"
     after = run.after(steps[0])
-    if reported:
-        assert message in after.status() and after.log() == [message]
-    else:
-        assert message not in run.texts()
+    assert message in after.status() and after.log() == [message]
     assert "CS_FAILED" in after.states() and after.states()[-1] == final
     session = run.session()
     assert session["controlSocket"] == -1 and session["dataSocket"] == -1

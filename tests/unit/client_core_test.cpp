@@ -45,6 +45,8 @@ TEST(ListingReader, LinesEndAtACarriageReturnAndTheByteAfterIt) {
       {"a lone line feed stays in the line", "a\nb\r\n", {"a\nb"}},
       {"empty file", "", {}},
       {"empty lines", "\r\n\r\n", {"", ""}},
+      {"CR CR LF lines lose no line", "one\r\r\ntwo\r\r\nthree\r\r\n", {"one", "two", "three"}},
+      {"a stray line feed at a line's start is skipped", "one\r\n\ntwo\r\n", {"one", "two"}},
   };
   for (const Case &c : cases) EXPECT_EQ(ReadAll(c.file), c.lines) << c.what;
 }

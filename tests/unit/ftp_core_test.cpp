@@ -12,6 +12,7 @@
 #include "core/local_names.h"
 #include "core/passive_reply.h"
 #include "core/reply_lines.h"
+#include "core/server_port.h"
 
 namespace {
 
@@ -152,6 +153,38 @@ TEST(PassiveReply, QuotedDirectory) {
   char directory[50];
   ParseQuotedDirectory(line, directory, sizeof directory);
   EXPECT_EQ(std::string(directory), std::string(49, 'd'));
+}
+
+// The port after a server name's colon; a port that cannot exist is refused, and
+// the name is cut at the colon either way.
+TEST(ServerPort, ThePortAfterTheColon) {
+  struct Case {
+    const char *typed;
+    bool dialled;
+    long port;
+  } cases[] = {
+      {"ftp.example.org", true, 21},
+      {"127.0.0.1:2121", true, 2121},
+      {"127.0.0.1:65535", true, 65535},
+      {"127.0.0.1:0", true, 0},
+      {"127.0.0.1:", true, 0},        // nothing after the colon
+      {"127.0.0.1:ftp", true, 0},     // letters
+      {"127.0.0.1:2121x", true, 2121},
+      {"127.0.0.1:65536", false, 0},
+      {"127.0.0.1:99999", false, 0},
+      {"127.0.0.1:4294967317", false, 0},  // would wrap to 21
+      {"127.0.0.1:000000002121", true, 2121},
+  };
+  for (const Case &c : cases) {
+    char name[50];
+    strcpy(name, c.typed);
+    long port = -1;
+    EXPECT_EQ(SplitServerPort(name, &port), c.dialled) << c.typed;
+    if (c.dialled) {
+      EXPECT_EQ(port, c.port) << c.typed;
+    }
+    EXPECT_EQ(strchr(name, ':'), nullptr) << c.typed;
+  }
 }
 
 TEST(FtpCommands, OneLineEachCutToFit) {

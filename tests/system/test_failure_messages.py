@@ -1,0 +1,139 @@
+"""What the caller is told when things go wrong, through the real host and door,
+in text mode and in GUI mode (a 1200202 status line): every way to a failed
+connection shows one line and logs it, a port that cannot exist is refused
+before anything is dialled, and a reply that a LIST still owes, coming late,
+answers no later command. Scripted servers give the replies on demand."""
+
+import pytest
+
+from gui_terminal import STATUS
+from gui_visit import gui_door  # noqa: F401 (fixture)
+from scripted_ftp import (Accept, Close, CloseData, Expect, Pasv, ScriptedFtpServer, Send,
+                          SendData)
+from text_visit import BROWSE_MENU, PAUSE_PROMPT, text_door  # noqa: F401 (fixture)
+
+LOGIN = [Send(b"220 Ready.\r\n"), Expect("USER anonymous"), Send(b"230 Logged in.\r\n")]
+LISTING = b"-rw-r--r-- 1 ftp ftp 4 Dec 24 10:00 late.bin\r\n" * 2
+
+
+def listing(after_data):
+    """PWD to the end of LIST's data; after_data follows the data's close."""
+    return [Expect("PWD"), Send(b'257 "/"\r\n'), Expect("TYPE A N"), Send(b"200 A.\r\n"),
+            Expect("PASV"), Pasv(), Accept(), Expect("LIST"), Send(b"150 Here.\r\n"),
+            SendData(LISTING), CloseData(), *after_data]
+
+
+# Each way into the failed state: (id, settings, script after the greeting's
+# login or in its place, the line the caller is told).
+FAILURES = [
+    ("a refusal", {}, LOGIN + [Expect("PWD"), Send(b"421 Service closing.\r\n")],
+     "421 Service closing."),
+    ("a refused login", {}, [Send(b"220 Ready.\r\n"), Expect("USER anonymous"),
+                             Send(b"530 No anonymous users.\r\n")],
+     "530 No anonymous users."),
+    ("a lost connection", {}, LOGIN + [Expect("PWD"), Close()], "connection closed"),
+    ("a timeout", {"ReplyTimeout": "1"}, LOGIN + [Expect("PWD")],
+     "no answer from the server in 1 seconds"),
+]
+
+
+def ids(cases):
+    return [case[0] for case in cases]
+
+
+@pytest.mark.parametrize("what, settings, script, told", FAILURES, ids=ids(FAILURES))
+def test_a_failure_in_text_mode_is_told_and_logged(text_door, what, settings, script, told):
+    server = ScriptedFtpServer(script).start()
+    try:
+        door = text_door(**settings)
+        visit = door.visit()
+        visit.connect(f"127.0.0.1:{server.port}")
+        if script[:len(LOGIN)] == LOGIN:
+            visit.pause()  # the login's own Pause
+        seen = visit.expect(PAUSE_PROMPT)
+        assert told + "\r\n" in seen, seen
+        door.host.wait_for_log(told, node=1)
+    finally:
+        server.stop()
+
+
+@pytest.mark.parametrize("what, settings, script, told", FAILURES, ids=ids(FAILURES))
+def test_a_failure_in_gui_mode_is_a_status_line_and_logged(gui_door, what, settings, script,
+                                                           told):
+    server = ScriptedFtpServer(script).start()
+    try:
+        door = gui_door(**settings)
+        session = door.session()
+        session.terminal.send_frame(1200202, f"127.0.0.1:{server.port}")
+        session.terminal.expect_frame(STATUS, told)
+        door.host.wait_for_log(told, node=1)
+    finally:
+        server.stop()
+
+
+def test_a_port_above_65535_is_refused_and_nothing_dialled(text_door, gui_door):
+    told = "Error: port 99999 is above 65535"
+    door = text_door()
+    visit = door.visit()
+    visit.connect("127.0.0.1:99999")
+    seen = visit.expect(PAUSE_PROMPT)
+    assert told + "\r\n" in seen and "connecting" not in seen, seen
+    door.host.wait_for_log(told, node=1)
+    visit.caller.send(" ")
+    visit.server_menu()
+
+    door = gui_door()
+    session = door.session()
+    session.terminal.send_frame(1200202, "127.0.0.1:99999")
+    session.terminal.expect_frame(STATUS, told)
+    door.host.wait_for_log(told, node=1)
+    assert "connecting" not in session.terminal.payloads(STATUS)
+
+
+# The reply that ends a LIST, sent only once the caller's next command (TYPE I of
+# a download) has gone out: it is LIST's, and TYPE I gets its own answer.
+LATE_REPLIES = [b"226 Done.", b"250 Done.", b"425 No data connection.",
+                b"426 Connection closed.", b"450 Not now.", b"451 Aborted.",
+                b"550 Listing failed.", b"552 Exceeded."]
+FILE = bytes(range(256))
+
+
+def late_reply_script(late):
+    return LOGIN + listing([]) + [
+        Expect("TYPE I"), Send(late + b"\r\n"), Send(b"200 Binary.\r\n"), Expect("PASV"),
+        Pasv(), Accept(), Expect("RETR late.bin"), Send(b"150 Here.\r\n"), SendData(FILE),
+        CloseData(), Send(b"226 Done.\r\n")]
+
+
+@pytest.mark.parametrize("late", LATE_REPLIES, ids=[r[:3].decode() for r in LATE_REPLIES])
+def test_a_late_reply_of_list_in_text_mode(text_door, late):
+    server = ScriptedFtpServer(late_reply_script(late)).start()
+    try:
+        door = text_door()
+        visit = door.visit()
+        screen = visit.enter_server(f"127.0.0.1:{server.port}")
+        assert "late.bin" in screen.listing
+        visit.choose("D")
+        visit.answer("Name: ", "late.bin")
+        seen = visit.expect("\r\ndone\r\n")
+        # A refusal is shown; a 226 or 250 that answers nothing is not.
+        assert (late.decode() + "\r\n" in seen) == (late[:1] in b"45"), seen
+        assert door.transfer_files()["late.bin"] == FILE
+        server.check()
+    finally:
+        server.stop()
+
+
+@pytest.mark.parametrize("late", LATE_REPLIES, ids=[r[:3].decode() for r in LATE_REPLIES])
+def test_a_late_reply_of_list_in_gui_mode(gui_door, late):
+    server = ScriptedFtpServer(late_reply_script(late)).start()
+    try:
+        door = gui_door()
+        session = door.session()
+        assert b"late.bin" in session.connect(f"127.0.0.1:{server.port}").data
+        assert session.download("late.bin") == "late.bin"
+        assert (late.decode() in session.terminal.payloads(STATUS)) == (late[:1] in b"45")
+        assert door.transfer_files()["late.bin"] == FILE
+        server.check()
+    finally:
+        server.stop()
