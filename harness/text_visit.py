@@ -50,10 +50,11 @@ COUNTER_DRAW = re.compile(r"\x1b\[(\d+)D(\d+)")
 
 def host_text(data):
     """A text as the host puts it on the caller's screen: every line end (CR,
-    LF or CR LF) becomes CR LF."""
+    LF, CR LF, or the CR CR LF of a server that turned a file's CR LF into
+    that) becomes CR LF."""
     if isinstance(data, bytes):
         data = data.decode("latin-1")
-    return re.sub(r"\r\n|\r|\n", "\r\n", data)
+    return re.sub(r"\r\r\n|\r\n|\r|\n", "\r\n", data)
 
 
 def menu_file(name):
