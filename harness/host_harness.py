@@ -398,12 +398,7 @@ class Caller:
                 else:
                     self.position += at + len(wanted)
                 return seen[:at + len(wanted)]
-            left = deadline - time.monotonic()
-            if left <= 0 or self.closed:
-                why = "the host closed the connection" if self.closed else "timed out"
-                raise AssertionError(f"{wanted!r} not received ({why}); after the last match:\n"
-                                     f"{rest!r}")
-            self._receive(min(left, 0.5))
+            self._receive_more(deadline, f"{wanted!r} not received", rest)
 
     def expect_any(self, wanted, timeout=None):
         """Waits for whichever of the texts in wanted comes first after what
@@ -417,12 +412,16 @@ class Caller:
                 at, which = min(found)
                 self.position += at + len(which)
                 return which, rest[:at + len(which)]
-            left = deadline - time.monotonic()
-            if left <= 0 or self.closed:
-                why = "the host closed the connection" if self.closed else "timed out"
-                raise AssertionError(f"none of {wanted!r} received ({why}); after the last "
-                                     f"match:\n{rest!r}")
-            self._receive(min(left, 0.5))
+            self._receive_more(deadline, f"none of {wanted!r} received", rest)
+
+    def _receive_more(self, deadline, missing, rest):
+        """Reads on while there is time and the connection is open; else fails
+        with what is missing and the text after the last match."""
+        left = deadline - time.monotonic()
+        if left <= 0 or self.closed:
+            why = "the host closed the connection" if self.closed else "timed out"
+            raise AssertionError(f"{missing} ({why}); after the last match:\n{rest!r}")
+        self._receive(min(left, 0.5))
 
     def _consume_stripped(self, rest, stripped_length):
         # Moves position past the raw text whose stripped form has stripped_length.
