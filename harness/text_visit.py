@@ -27,7 +27,8 @@ import pytest
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from host_harness import REAL_DOOR, TEXT_FOLDER, windows_path  # noqa: E402
-from scripted_ftp import Accept, CloseData, Delay, Expect, Pasv, Send, SendData  # noqa: E402
+from scripted_ftp import (Accept, CloseData, Delay, Expect, Pasv, Send, SendData,  # noqa: E402
+                          login_and_list)
 
 CLEAR_SCREEN = "\x1b[2J\x1b[H"
 BANNER = "ZENKO 1.5"
@@ -388,14 +389,7 @@ def tmux(tmp_path):
 
 
 # A scripted server's login and first LIST, up to the accepted data connection.
-SCRIPTED_LOGIN = [
-    Send(b"220 Scripted server ready.\r\n"),
-    Expect("USER anonymous"), Send(b"331 Password please.\r\n"),
-    Expect("PASS", prefix=True), Send(b"230 Logged in.\r\n"),
-    Expect("PWD"), Send(b'257 "/" is the current directory\r\n'),
-    Expect("TYPE A N"), Send(b"200 Type set to A.\r\n"),
-    Expect("PASV"), Pasv(), Expect("LIST"), Accept(),
-]
+SCRIPTED_LOGIN = login_and_list()
 
 
 def trickling_download(name, first_block, drips, size=99999):
