@@ -23,13 +23,13 @@ import sys
 import threading
 from pathlib import Path
 
+from telnet_stream import BINARY, DO, DONT, ECHO, IAC, NAWS, SB, SE, SGA, WILL, WONT, TelnetReader
+
 REPO = Path(__file__).resolve().parents[1]
 DEFAULT_ADDRESS = "127.0.0.1:2323"
 DEFAULT_FOLDER = REPO / "run" / "received"
 DEFAULT_RZ = "/usr/bin/rz"
 
-IAC, DONT, DO, WONT, WILL, SB, SE = 255, 254, 253, 252, 251, 250, 240
-BINARY, ECHO, SGA, NAWS = 0, 1, 3, 31
 ZRQINIT = b"**\x18B00"  # how a ZMODEM sender's first header begins
 CAN, CTRL_X, HANG_UP = 0x18, 0x18, 0x1d  # Ctrl-X, Ctrl-]
 ABORT = bytes([CAN]) * 8 + b"\x08" * 8  # ZMODEM's abort, as rz sends it
@@ -55,48 +55,24 @@ class Telnet:
         self.window = window  # a function giving (columns, rows), or None
         self.naws = False     # the BBS asked for the window size
         self.binary_in = self.binary_out = False
-        self.pending = b""
+        self.reader = TelnetReader()
 
     def decode(self, chunk):
         """The data bytes in chunk, as a list of pieces; negotiation is answered
         on the way, and where the BBS leaves binary mode, TEXT_AGAIN stands
         between the pieces."""
-        buffer, self.pending = self.pending + chunk, b""
         pieces = []
-        data = bytearray()
-        i = 0
-        while i < len(buffer):
-            byte = buffer[i]
-            if byte != IAC:
-                data.append(byte)
-                i += 1
+        data = b""
+        for item in self.reader.feed(chunk):
+            if not isinstance(item, tuple):
+                data += item
                 continue
-            if i + 1 >= len(buffer):
-                self.pending = buffer[i:]
-                break
-            verb = buffer[i + 1]
-            if verb == IAC:
-                data.append(IAC)
-                i += 2
-            elif verb in (WILL, WONT, DO, DONT):
-                if i + 2 >= len(buffer):
-                    self.pending = buffer[i:]
-                    break
-                was_binary = self.binary_in
-                self.answer(verb, buffer[i + 2])
-                if was_binary and not self.binary_in:
-                    pieces += [bytes(data), TEXT_AGAIN]
-                    data = bytearray()
-                i += 3
-            elif verb == SB:
-                end = buffer.find(bytes([IAC, SE]), i + 2)
-                if end < 0:
-                    self.pending = buffer[i:]
-                    break
-                i = end + 2
-            else:
-                i += 2
-        return pieces + [bytes(data)]
+            was_binary = self.binary_in
+            self.answer(*item)
+            if was_binary and not self.binary_in:
+                pieces += [data, TEXT_AGAIN]
+                data = b""
+        return pieces + [data]
 
     def answer(self, verb, option):
         if verb == WILL:

@@ -28,6 +28,7 @@ import random
 import re
 import socket
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -35,6 +36,10 @@ from dataclasses import dataclass
 from pathlib import Path
 
 REPO = Path(__file__).resolve().parents[1]
+# The project's caller reads telnet the same way; its folder holds the reader.
+sys.path.insert(0, str(REPO / "caller"))
+from telnet_stream import (BINARY, DO, DONT, ECHO, IAC, NAWS, SB, SE, SGA,  # noqa: E402,F401
+                           WILL, WONT, TelnetReader)
 BIN = REPO / "build" / "win32" / "bin"
 HOST_EXE = BIN / "zenko-host.exe"
 REAL_DOOR = BIN / "zenko32.dll"
@@ -50,8 +55,7 @@ STOP_TIMEOUT = 10.0
 # servers' range, so nothing else on the machine takes one between check and bind.
 PORT_LOW, PORT_HIGH = 12000, 19999
 
-IAC, DONT, DO, WONT, WILL, SB, SE = 255, 254, 253, 252, 251, 250, 240
-TELOPT_BINARY, TELOPT_ECHO, TELOPT_SGA, TELOPT_NAWS = 0, 1, 3, 31
+TELOPT_BINARY, TELOPT_ECHO, TELOPT_SGA, TELOPT_NAWS = BINARY, ECHO, SGA, NAWS
 ZRQINIT = b"**\x18B00"  # how a ZMODEM sender's first header begins
 RZ = "/usr/bin/rz"
 ZMODEM_TIMEOUT = 120.0
@@ -296,7 +300,7 @@ class Caller:
         self.negotiation = []        # (verb, option) the host sent, in order
         self.position = 0            # how far expect() has consumed self.data
         self.closed = False          # the host closed the connection
-        self._pending = b""          # a telnet command cut between two reads
+        self._reader = TelnetReader()  # keeps a telnet command cut between two reads
         self._zmodem = None          # while receiving by ZMODEM: the bytes for rz
         self._zmodem_over = False    # the host has left binary mode: the rest is text
 
@@ -319,47 +323,19 @@ class Caller:
             self.sock.sendall(bytes([IAC, SB, TELOPT_NAWS]) + size.replace(b"\xff", b"\xff\xff")
                               + bytes([IAC, SE]))
 
-    def _put(self, byte):
-        receiving = self._zmodem is not None and not self._zmodem_over
-        (self._zmodem if receiving else self.data).append(byte)
-
     def _take(self, chunk):
         self.raw += chunk
-        buffer = self._pending + chunk
-        self._pending = b""
-        i = 0
-        while i < len(buffer):
-            byte = buffer[i]
-            if byte != IAC:
-                self._put(byte)
-                i += 1
+        for item in self._reader.feed(chunk):
+            if not isinstance(item, tuple):
+                receiving = self._zmodem is not None and not self._zmodem_over
+                (self._zmodem if receiving else self.data).extend(item)
                 continue
-            if i + 1 >= len(buffer):
-                self._pending = buffer[i:]
-                break
-            verb = buffer[i + 1]
-            if verb == IAC:
-                self._put(IAC)
-                i += 2
-            elif verb in (WILL, WONT, DO, DONT):
-                if i + 2 >= len(buffer):
-                    self._pending = buffer[i:]
-                    break
-                self.negotiation.append((verb, buffer[i + 2]))
-                self._answer(verb, buffer[i + 2])
-                # The host ends binary mode once the transfer's last byte is out:
-                # what follows is for the screen again.
-                if (verb, buffer[i + 2]) == (WONT, TELOPT_BINARY) and self._zmodem is not None:
-                    self._zmodem_over = True
-                i += 3
-            elif verb == SB:
-                end = buffer.find(bytes([IAC, SE]), i + 2)
-                if end < 0:
-                    self._pending = buffer[i:]
-                    break
-                i = end + 2
-            else:
-                i += 2
+            self.negotiation.append(item)
+            self._answer(*item)
+            # The host ends binary mode once the transfer's last byte is out:
+            # what follows is for the screen again.
+            if item == (WONT, TELOPT_BINARY) and self._zmodem is not None:
+                self._zmodem_over = True
 
     def _receive(self, timeout):
         """Reads what arrives within timeout; False once the connection is closed."""
@@ -398,12 +374,7 @@ class Caller:
                 else:
                     self.position += at + len(wanted)
                 return seen[:at + len(wanted)]
-            left = deadline - time.monotonic()
-            if left <= 0 or self.closed:
-                why = "the host closed the connection" if self.closed else "timed out"
-                raise AssertionError(f"{wanted!r} not received ({why}); after the last match:\n"
-                                     f"{rest!r}")
-            self._receive(min(left, 0.5))
+            self._receive_more(deadline, f"{wanted!r} not received", rest)
 
     def expect_any(self, wanted, timeout=None):
         """Waits for whichever of the texts in wanted comes first after what
@@ -417,12 +388,16 @@ class Caller:
                 at, which = min(found)
                 self.position += at + len(which)
                 return which, rest[:at + len(which)]
-            left = deadline - time.monotonic()
-            if left <= 0 or self.closed:
-                why = "the host closed the connection" if self.closed else "timed out"
-                raise AssertionError(f"none of {wanted!r} received ({why}); after the last "
-                                     f"match:\n{rest!r}")
-            self._receive(min(left, 0.5))
+            self._receive_more(deadline, f"none of {wanted!r} received", rest)
+
+    def _receive_more(self, deadline, missing, rest):
+        """Reads on while there is time and the connection is open; else fails
+        with what is missing and the text after the last match."""
+        left = deadline - time.monotonic()
+        if left <= 0 or self.closed:
+            why = "the host closed the connection" if self.closed else "timed out"
+            raise AssertionError(f"{missing} ({why}); after the last match:\n{rest!r}")
+        self._receive(min(left, 0.5))
 
     def _consume_stripped(self, rest, stripped_length):
         # Moves position past the raw text whose stripped form has stripped_length.

@@ -113,6 +113,20 @@ class Close:
     """Closes the control connection (and a data connection left open)."""
 
 
+def login_and_list(greeting=b"220 Scripted server ready.", directory="/", type_a="TYPE A N"):
+    """An anonymous login, PWD (answered with directory), the ASCII type
+    command the client sends and the first LIST, up to the accepted data
+    connection."""
+    return [
+        Send(greeting + b"\r\n"),
+        Expect("USER anonymous"), Send(b"331 Password please.\r\n"),
+        Expect("PASS", prefix=True), Send(b"230 Logged in.\r\n"),
+        Expect("PWD"), Send(f'257 "{directory}" is the current directory\r\n'.encode()),
+        Expect(type_a), Send(b"200 Type set to A.\r\n"),
+        Expect("PASV"), Pasv(), Expect("LIST"), Accept(),
+    ]
+
+
 # -- scenario files ---------------------------------------------------------------
 
 @dataclass

@@ -27,7 +27,8 @@ import pytest
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from host_harness import REAL_DOOR, TEXT_FOLDER, windows_path  # noqa: E402
-from scripted_ftp import Accept, Expect, Pasv, Send  # noqa: E402
+from scripted_ftp import (Accept, CloseData, Delay, Expect, Pasv, Send, SendData,  # noqa: E402
+                          login_and_list)
 
 CLEAR_SCREEN = "\x1b[2J\x1b[H"
 BANNER = "ZENKO 1.5"
@@ -223,6 +224,31 @@ class Visit:
     def hang_up(self):
         self.caller.hang_up()
 
+    def through_to_server_menu(self, get=None, timeout=SERVER_TIMEOUT):
+        """Goes through whatever the door shows (pauses, browse menus, send
+        offers) until the caller is back at the server menu, downloading get
+        once from the first browse menu; returns the screen text on the way."""
+        seen = []
+        asked = False
+        for _ in range(20):
+            which, text = self.caller.expect_any(
+                [PAUSE_PROMPT, BROWSE_MENU, SEND_OFFER, SERVER_MENU], timeout=timeout)
+            seen.append(text)
+            if which == SERVER_MENU:
+                return "".join(seen)
+            if which == PAUSE_PROMPT:
+                self.caller.send(" ")
+            elif which == SEND_OFFER:
+                self.caller.send("n")
+            elif which == BROWSE_MENU and get and not asked:
+                asked = True
+                self.caller.send("D")
+                self.caller.expect("Name: ")
+                self.caller.send_line(get)
+            else:
+                self.caller.send("B")
+        raise AssertionError("the caller never came back to the server menu")
+
 
 class TextDoor:
     """The real door in a host of the test's own, with ZENKO.INI pointing the
@@ -364,11 +390,22 @@ def tmux(tmp_path):
 
 
 # A scripted server's login and first LIST, up to the accepted data connection.
-SCRIPTED_LOGIN = [
-    Send(b"220 Scripted server ready.\r\n"),
-    Expect("USER anonymous"), Send(b"331 Password please.\r\n"),
-    Expect("PASS", prefix=True), Send(b"230 Logged in.\r\n"),
-    Expect("PWD"), Send(b'257 "/" is the current directory\r\n'),
-    Expect("TYPE A N"), Send(b"200 Type set to A.\r\n"),
-    Expect("PASV"), Pasv(), Expect("LIST"), Accept(),
-]
+SCRIPTED_LOGIN = login_and_list()
+
+
+def trickling_download(name, first_block, drips, size=99999):
+    """A scripted server that lists name (of size bytes) and, for its download,
+    sends first_block, then 100 bytes every 0.2 s: a cancel or a hang-up after
+    the first block comes while data still flows."""
+    steps = SCRIPTED_LOGIN + [
+        Send(b"150 Here comes the listing.\r\n"),
+        SendData(f"-rw-r--r--   1 ftp  ftp  {size} Oct 02  1996 {name}\r\n".encode()),
+        CloseData(), Send(b"226 Listing done.\r\n"),
+        Expect("TYPE I"), Send(b"200 Binary it is.\r\n"),
+        Expect("PASV"), Pasv(), Expect(f"RETR {name}"), Accept(),
+        Send(b"150 Opening BINARY mode data connection.\r\n"),
+        SendData(first_block),
+    ]
+    for _ in range(drips):
+        steps += [Delay(0.2), SendData(b"x" * 100)]
+    return steps + [CloseData(), Send(b"226 Transfer complete.\r\n")]

@@ -69,6 +69,18 @@ void MakeFolders(const char *path) {
   }
 }
 
+// The message's data as the whole of the file at path (created or emptied);
+// false when the file cannot be opened or not every byte is written.
+bool WriteWholeFile(const char *path, const LinkMessage &message) {
+  HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+  DWORD written = 0;
+  bool stored = file != INVALID_HANDLE_VALUE &&
+                WriteFile(file, message.data, (DWORD)message.dataLength, &written, NULL) &&
+                written == message.dataLength;
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  return stored;
+}
+
 void StoreFile(const LinkMessage &message) {
   char name[LINK_TEXT_MAX + 1];
   CopyTextPart(name, sizeof name, (const char *)message.name, message.nameLength);
@@ -80,12 +92,7 @@ void StoreFile(const LinkMessage &message) {
     return;
   }
   MakeFolders(path);
-  HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
-  DWORD written = 0;
-  bool stored = file != INVALID_HANDLE_VALUE &&
-                WriteFile(file, message.data, (DWORD)message.dataLength, &written, NULL) &&
-                written == message.dataLength;
-  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  bool stored = WriteWholeFile(path, message);
   printf(stored ? "zenko-term: stored %s (%lu bytes)\n" : "zenko-term: could not store %s\n",
          path, (unsigned long)message.dataLength);
   fflush(stdout);
@@ -106,12 +113,7 @@ void StoreDownload(const LinkMessage &message) {
     return;
   }
   CreateDirectoryA(downloadsFolder, NULL);
-  HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
-  DWORD written = 0;
-  bool stored = file != INVALID_HANDLE_VALUE &&
-                WriteFile(file, message.data, (DWORD)message.dataLength, &written, NULL) &&
-                written == message.dataLength;
-  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  bool stored = WriteWholeFile(path, message);
   if (!stored) DeleteFileA(path);
   char full[FILE_PLACE_WIDTH];
   if (!stored || GetFullPathNameA(path, sizeof full, full, NULL) == 0) CopyText(full, path);

@@ -17,7 +17,7 @@ import pytest
 
 from engine_driver import engine  # noqa: F401  (fixture)
 from scripted_ftp import Accept, Close, CloseData, Expect, Pasv, ScriptedFtpServer, Send, SendData
-from text_visit import BROWSE_MENU, PAUSE_PROMPT, SEND_OFFER, SERVER_MENU, text_door  # noqa: F401
+from text_visit import text_door  # noqa: F401
 
 NO_TIME_OUT = {"ReplyTimeout": "3600"}
 CLOSED = "connection closed"
@@ -108,31 +108,6 @@ def test_close_with_the_reply_gui(engine, name, dispatching):  # noqa: F811
                               [lines[i:i + 3] for i in range(0, len(lines), 3)])
 
 
-def text_caller(visit, download):
-    """Through whatever the door shows until the caller is back at the server
-    menu, downloading FILE once from the browse menu; returns the screen text."""
-    caller = visit.caller
-    seen = []
-    asked = False
-    for _ in range(20):
-        which, text = caller.expect_any([PAUSE_PROMPT, BROWSE_MENU, SEND_OFFER, SERVER_MENU],
-                                        timeout=60)
-        seen.append(text)
-        if which == SERVER_MENU:
-            return "".join(seen)
-        if which == PAUSE_PROMPT:
-            caller.send(" ")
-        elif which == SEND_OFFER:
-            caller.send("n")
-        elif which == BROWSE_MENU and download and not asked:
-            asked = True
-            caller.send("D")
-            caller.expect("Name: ")
-            caller.send_line(FILE)
-        else:
-            caller.send("B")
-    raise AssertionError("the caller never came back to the server menu")
-
 
 @pytest.mark.parametrize("name", NAMES)
 def test_close_with_the_reply_text(text_door, name):  # noqa: F811
@@ -142,7 +117,7 @@ def test_close_with_the_reply_text(text_door, name):  # noqa: F811
     try:
         visit = door.visit()
         visit.connect(f"{server.host}:{server.port}")
-        screen = text_caller(visit, download)
+        screen = visit.through_to_server_menu(FILE if download else None, timeout=60)
         assert server.wait(15), "the door kept a connection to the server open"
         visit.leave()
     finally:

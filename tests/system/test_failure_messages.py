@@ -105,35 +105,37 @@ def late_reply_script(late):
         CloseData(), Send(b"226 Done.\r\n")]
 
 
-@pytest.mark.parametrize("late", LATE_REPLIES, ids=[r[:3].decode() for r in LATE_REPLIES])
-def test_a_late_reply_of_list_in_text_mode(text_door, late):
-    server = ScriptedFtpServer(late_reply_script(late)).start()
+@pytest.fixture(params=LATE_REPLIES, ids=[r[:3].decode() for r in LATE_REPLIES])
+def late_server(request):
+    """(the late reply, a scripted server that sends it); stopped after the test."""
+    server = ScriptedFtpServer(late_reply_script(request.param)).start()
     try:
-        door = text_door()
-        visit = door.visit()
-        screen = visit.enter_server(f"127.0.0.1:{server.port}")
-        assert "late.bin" in screen.listing
-        visit.choose("D")
-        visit.answer("Name: ", "late.bin")
-        seen = visit.expect("\r\ndone\r\n")
-        # A refusal is shown; a 226 or 250 that answers nothing is not.
-        assert (late.decode() + "\r\n" in seen) == (late[:1] in b"45"), seen
-        assert door.transfer_files()["late.bin"] == FILE
-        server.check()
+        yield request.param, server
     finally:
         server.stop()
 
 
-@pytest.mark.parametrize("late", LATE_REPLIES, ids=[r[:3].decode() for r in LATE_REPLIES])
-def test_a_late_reply_of_list_in_gui_mode(gui_door, late):
-    server = ScriptedFtpServer(late_reply_script(late)).start()
-    try:
-        door = gui_door()
-        session = door.session()
-        assert b"late.bin" in session.connect(f"127.0.0.1:{server.port}").data
-        assert session.download("late.bin") == "late.bin"
-        assert (late.decode() in session.terminal.payloads(STATUS)) == (late[:1] in b"45")
-        assert door.transfer_files()["late.bin"] == FILE
-        server.check()
-    finally:
-        server.stop()
+def test_a_late_reply_of_list_in_text_mode(text_door, late_server):  # noqa: F811
+    late, server = late_server
+    door = text_door()
+    visit = door.visit()
+    screen = visit.enter_server(f"127.0.0.1:{server.port}")
+    assert "late.bin" in screen.listing
+    visit.choose("D")
+    visit.answer("Name: ", "late.bin")
+    seen = visit.expect("\r\ndone\r\n")
+    # A refusal is shown; a 226 or 250 that answers nothing is not.
+    assert (late.decode() + "\r\n" in seen) == (late[:1] in b"45"), seen
+    assert door.transfer_files()["late.bin"] == FILE
+    server.check()
+
+
+def test_a_late_reply_of_list_in_gui_mode(gui_door, late_server):  # noqa: F811
+    late, server = late_server
+    door = gui_door()
+    session = door.session()
+    assert b"late.bin" in session.connect(f"127.0.0.1:{server.port}").data
+    assert session.download("late.bin") == "late.bin"
+    assert (late.decode() in session.terminal.payloads(STATUS)) == (late[:1] in b"45")
+    assert door.transfer_files()["late.bin"] == FILE
+    server.check()

@@ -85,6 +85,18 @@ def wait_for_listing(caller, door, directory):
     return caller.wait_until(shown, f"the listing of {directory}")
 
 
+def start_sample_download(caller, browser, door, server):
+    """Connects to server, types /pub/software and double-clicks the sample
+    binary there, each step waited for in the browser."""
+    caller.type(browser, SERVER_BOX, f"127.0.0.1:{server.port}")
+    caller.press(browser, CONNECT_BUTTON)
+    wait_for_listing(caller, door, "/")
+    caller.type(browser, DIRECTORY_BOX, "/pub/software")
+    caller.press(browser, CHANGE_BUTTON)
+    wait_for_listing(caller, door, "/pub/software")
+    caller.double_click_entry(FILE_LIST, "demo-data.bin")
+
+
 def test_a_whole_visit_and_the_next(gui_door_on_c, caller_terminal, start_ftp_server,
                                     ftp_tree_files):
     # Slow enough that a download lives through polls every 5 seconds.
@@ -193,13 +205,7 @@ def test_with_send_downloads_the_file_reaches_the_callers_downloads(
     door = gui_door_on_c(SendDownloads="1")
     caller = caller_terminal(door.host)
     browser = caller.wait_for_browser()
-    caller.type(browser, SERVER_BOX, f"127.0.0.1:{server.port}")
-    caller.press(browser, CONNECT_BUTTON)
-    wait_for_listing(caller, door, "/")
-    caller.type(browser, DIRECTORY_BOX, "/pub/software")
-    caller.press(browser, CHANGE_BUTTON)
-    wait_for_listing(caller, door, "/pub/software")
-    caller.double_click_entry(FILE_LIST, "demo-data.bin")
+    start_sample_download(caller, browser, door, server)
     caller.wait_until(lambda: "Downloaded demo-dat.bin" in caller.output(), "the download stored",
                       timeout=120)
     payload = ftp_tree_files[BINARY_PATH]

@@ -6,10 +6,11 @@ lies, and a caller's real mouse clicks and keystrokes (xdotool)."""
 import time
 
 from ftp_servers import ftp_tree, ftp_tree_files, start_ftp_server  # noqa: F401 (fixtures)
-from gui_client import (CALLER_PREFIX_X11, CANCEL_BUTTON, CHANGE_BUTTON, CONNECT_BUTTON, DIRECTORY_BOX, FILE_LIST,  # noqa: F401
+from gui_client import (CALLER_PREFIX_X11, CANCEL_BUTTON, CONNECT_BUTTON, FILE_LIST,  # noqa: F401
                         FOLDER_LIST, SERVER_BOX, STATUS_LIST, caller_prefixes, caller_terminal)
 from make_sample import BINARY_PATH
-from test_gui_client import COUNT_LABEL, browsing_enabled, gui_door_on_c, wait_for_listing  # noqa: F401
+from test_gui_client import (COUNT_LABEL, browsing_enabled, gui_door_on_c,  # noqa: F401
+                             start_sample_download, wait_for_listing)
 from x_screen import DESKTOP, HEIGHT, WIDTH, dark, x_screen  # noqa: F401 (fixture)
 
 
@@ -159,13 +160,7 @@ def test_the_transfer_box_is_drawn(gui_door_on_c, caller_terminal, start_ftp_ser
     door = gui_door_on_c()
     screen = x_screen()
     caller, browser = start_drawn_terminal(door, caller_terminal, screen)
-    caller.type(browser, SERVER_BOX, f"127.0.0.1:{server.port}")
-    caller.press(browser, CONNECT_BUTTON)
-    wait_for_listing(caller, door, "/")
-    caller.type(browser, DIRECTORY_BOX, "/pub/software")
-    caller.press(browser, CHANGE_BUTTON)
-    wait_for_listing(caller, door, "/pub/software")
-    caller.double_click_entry(FILE_LIST, "demo-data.bin")
+    start_sample_download(caller, browser, door, server)
     caller.wait_until(caller.transfer_box, "the transfer box")
     time.sleep(1.5)
     picture = screen.shot("transfer-box")

@@ -6,6 +6,8 @@ download for the caller only under a bare 8.3 name in its downloads folder."""
 
 import socket
 
+import pytest
+
 from gui_client import caller_prefixes, caller_terminal  # noqa: F401 (fixtures)
 from gui_terminal import link_message
 from host_harness import LOCALHOST
@@ -32,62 +34,65 @@ class HostileBbs:
                 sock.close()
 
 
-def test_only_the_server_list_and_listings_are_stored(caller_terminal):
+
+@pytest.fixture
+def connected(caller_terminal):  # noqa: F811
+    """A HostileBbs with the real terminal connected to it: (bbs, caller)."""
     bbs = HostileBbs()
     try:
         caller = caller_terminal(bbs)
         bbs.accept()
-        drive_c = caller.prefix / "drive_c"
-        home_windows = "C:\\" + caller.home.relative_to(drive_c).as_posix().replace("/", "\\")
-        refused = {
-            "..\\..\\evil.txt": caller.home.parent / "evil.txt",
-            f"{home_windows}\\autoexec.bat": caller.home / "autoexec.bat",
-            f"{home_windows}\\x\\..\\LIST1.CMD": caller.home / "LIST1.CMD",
-            f"{home_windows}\\sub\\ZENKO2.INI": caller.home / "sub" / "ZENKO2.INI",
-        }
-        for name in refused:
-            bbs.send_file(name, b"written by the BBS\r\n")
-        bbs.send_file(f"{home_windows}\\listings\\LIST7.CMD", b"listing\r\n")
-        bbs.send_file("ZENKO2.INI", b"[ZENKO]\r\nserver0=bbs.example\r\n")
-        caller.wait_until(lambda: "stored ..\\ZENKO2.INI" in caller.output(), "the server list stored")
-
-        output = caller.output()
-        for name, path in refused.items():
-            assert f'refused the file "{name}" from the BBS' in output, output
-            assert not path.exists(), path
-        assert not (caller.home / "sub").exists() and not (caller.home / "x").exists()
-        assert (caller.home / "listings" / "LIST7.CMD").read_bytes() == b"listing\r\n"
+        yield bbs, caller
     finally:
         bbs.close()
 
 
-def test_a_download_is_stored_only_under_a_bare_short_name(caller_terminal):
-    bbs = HostileBbs()
-    try:
-        caller = caller_terminal(bbs)
-        bbs.accept()
-        downloads = caller.home / "downloads"
-        hostile = ["..\\EVIL.TXT", "C:\\windows\\EVIL.TXT", "sub\\EVIL.TXT", "..",
-                   "LONGERNAME.TXT", "NUL.TXT", "EVIL.TXT:stream"]
-        for name in hostile:
-            bbs.send_file(name, b"written by the BBS\r\n", kind="D")
-        data = bytes(range(256)) * 64 + b"\xff\xff\r\0"
-        bbs.send_file("GOOD.BIN", data, kind="D")
-        # The last one's message comes after all the refusals.
-        caller.wait_until(lambda: "Downloaded GOOD.BIN" in caller.output(), "the download stored")
-        output = caller.output()
-        for name in hostile:
-            assert f'Refused a download from the BBS: "{name}"' in output, output
-        assert sorted(p.name for p in downloads.iterdir()) == ["GOOD.BIN"]
-        assert (downloads / "GOOD.BIN").read_bytes() == data
-        windows = "C:\\" + str(downloads.relative_to(caller.prefix / "drive_c")).replace("/", "\\")
-        assert f"Downloaded GOOD.BIN ({len(data)} bytes) to {windows}\\GOOD.BIN" in output, output
-        assert not (caller.home / "EVIL.TXT").exists()
-        assert not list(caller.home.rglob("EVIL.TXT*"))
-        # A download of the server list's name is the caller's file, not the client's list.
-        bbs.send_file("ZENKO2.INI", b"[ZENKO]\r\nserver0=evil.example\r\n", kind="D")
-        caller.wait_until(lambda: "Downloaded ZENKO2.INI" in caller.output(), "the second download")
-        assert not (caller.home / "ZENKO2.INI").exists()
-        assert (downloads / "ZENKO2.INI").exists()
-    finally:
-        bbs.close()
+def test_only_the_server_list_and_listings_are_stored(connected):
+    bbs, caller = connected
+    drive_c = caller.prefix / "drive_c"
+    home_windows = "C:\\" + caller.home.relative_to(drive_c).as_posix().replace("/", "\\")
+    refused = {
+        "..\\..\\evil.txt": caller.home.parent / "evil.txt",
+        f"{home_windows}\\autoexec.bat": caller.home / "autoexec.bat",
+        f"{home_windows}\\x\\..\\LIST1.CMD": caller.home / "LIST1.CMD",
+        f"{home_windows}\\sub\\ZENKO2.INI": caller.home / "sub" / "ZENKO2.INI",
+    }
+    for name in refused:
+        bbs.send_file(name, b"written by the BBS\r\n")
+    bbs.send_file(f"{home_windows}\\listings\\LIST7.CMD", b"listing\r\n")
+    bbs.send_file("ZENKO2.INI", b"[ZENKO]\r\nserver0=bbs.example\r\n")
+    caller.wait_until(lambda: "stored ..\\ZENKO2.INI" in caller.output(), "the server list stored")
+
+    output = caller.output()
+    for name, path in refused.items():
+        assert f'refused the file "{name}" from the BBS' in output, output
+        assert not path.exists(), path
+    assert not (caller.home / "sub").exists() and not (caller.home / "x").exists()
+    assert (caller.home / "listings" / "LIST7.CMD").read_bytes() == b"listing\r\n"
+
+
+def test_a_download_is_stored_only_under_a_bare_short_name(connected):
+    bbs, caller = connected
+    downloads = caller.home / "downloads"
+    hostile = ["..\\EVIL.TXT", "C:\\windows\\EVIL.TXT", "sub\\EVIL.TXT", "..",
+               "LONGERNAME.TXT", "NUL.TXT", "EVIL.TXT:stream"]
+    for name in hostile:
+        bbs.send_file(name, b"written by the BBS\r\n", kind="D")
+    data = bytes(range(256)) * 64 + b"\xff\xff\r\0"
+    bbs.send_file("GOOD.BIN", data, kind="D")
+    # The last one's message comes after all the refusals.
+    caller.wait_until(lambda: "Downloaded GOOD.BIN" in caller.output(), "the download stored")
+    output = caller.output()
+    for name in hostile:
+        assert f'Refused a download from the BBS: "{name}"' in output, output
+    assert sorted(p.name for p in downloads.iterdir()) == ["GOOD.BIN"]
+    assert (downloads / "GOOD.BIN").read_bytes() == data
+    windows = "C:\\" + str(downloads.relative_to(caller.prefix / "drive_c")).replace("/", "\\")
+    assert f"Downloaded GOOD.BIN ({len(data)} bytes) to {windows}\\GOOD.BIN" in output, output
+    assert not (caller.home / "EVIL.TXT").exists()
+    assert not list(caller.home.rglob("EVIL.TXT*"))
+    # A download of the server list's name is the caller's file, not the client's list.
+    bbs.send_file("ZENKO2.INI", b"[ZENKO]\r\nserver0=evil.example\r\n", kind="D")
+    caller.wait_until(lambda: "Downloaded ZENKO2.INI" in caller.output(), "the second download")
+    assert not (caller.home / "ZENKO2.INI").exists()
+    assert (downloads / "ZENKO2.INI").exists()

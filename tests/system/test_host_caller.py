@@ -10,7 +10,7 @@ import time
 import pytest
 
 from host_harness import REPO, READ_TIMEOUT, windows_path
-from test_host_zmodem import every_byte_value
+from test_host_zmodem import CALLERS_OWN, a_file_the_caller_has, every_byte_value
 
 CALLER = REPO / "caller" / "zenko_call.py"
 PROMPT = "testdoor> "
@@ -105,11 +105,8 @@ def test_a_file_taken_by_zmodem_arrives_byte_exact_in_the_chosen_folder(call, tm
 
 
 def test_a_refused_send_leaves_the_callers_file_alone(call, tmp_path):
-    source = tmp_path / "KEEP.TXT"
-    source.write_bytes(b"the new text\n")
     folder = tmp_path / "mine"
-    folder.mkdir()
-    (folder / "KEEP.TXT").write_bytes(b"what the caller has\n")
+    source = a_file_the_caller_has(tmp_path, folder)
     host, program = call("--folder", folder, "--protect")
     send(program, source)
     program.expect("[zmodem] nothing received: you have that file already (--protect)",
@@ -117,7 +114,7 @@ def test_a_refused_send_leaves_the_callers_file_alone(call, tmp_path):
     program.expect("KEEP.TXT was not sent: your terminal refused it.\r\n")
     program.expect(PROMPT)
     assert [p.name for p in folder.iterdir()] == ["KEEP.TXT"]
-    assert (folder / "KEEP.TXT").read_bytes() == b"what the caller has\n"
+    assert (folder / "KEEP.TXT").read_bytes() == CALLERS_OWN
     host.wait_for_log("by ZMODEM: refused by the caller", node=1)
 
 

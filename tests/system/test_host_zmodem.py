@@ -40,19 +40,38 @@ def sent_marker(path):
     return f"<<sent:1~{windows_path(path)}>>"
 
 
+def offer(host, source, payload=b"text\n", binary=True):
+    """source written with payload; a caller (whose telnet takes binary mode
+    or not) at the prompt has asked the test door to send it."""
+    source.write_bytes(payload)
+    caller = host.call("John Smith", binary=binary)
+    caller.expect(PROMPT)
+    request_send(caller, source)
+    return caller
+
+
+CALLERS_OWN = b"what the caller has\n"
+
+
+def a_file_the_caller_has(tmp_path, folder):
+    """KEEP.TXT to send, and the caller's own KEEP.TXT in folder (made here)."""
+    source = tmp_path / "KEEP.TXT"
+    source.write_bytes(b"the new text\n")
+    folder.mkdir()
+    (folder / "KEEP.TXT").write_bytes(CALLERS_OWN)
+    return source
+
+
 @pytest.mark.parametrize("name, payload", [
     ("NOTES.TXT", b"first line\nsecond line\r\nthird line\n"),
     ("EMPTY.DAT", b""),
     ("ALLBYTES.BIN", every_byte_value(3 * 1024 * 1024 + 17)),
 ], ids=["text", "empty", "binary"])
 def test_a_file_reaches_the_caller_byte_exact(host, tmp_path, name, payload):
-    source = tmp_path / name
-    source.write_bytes(payload)
     received = tmp_path / "received"
     received.mkdir()
-    caller = host.call("John Smith", binary=True)
-    caller.expect(PROMPT)
-    request_send(caller, source)
+    source = tmp_path / name
+    caller = offer(host, source, payload)
     caller.expect(f"Sending {name} to you by ZMODEM.\r\n"
                   f"{len(payload)} bytes; Ctrl-X five times skips it.\r\n")
 
@@ -73,11 +92,8 @@ def test_a_file_reaches_the_caller_byte_exact(host, tmp_path, name, payload):
 
 
 def test_a_caller_who_refuses_the_file(host, tmp_path):
-    source = tmp_path / "KEEP.TXT"
-    source.write_bytes(b"the new text\n")
     received = tmp_path / "received"
-    received.mkdir()
-    (received / "KEEP.TXT").write_bytes(b"what the caller has\n")
+    source = a_file_the_caller_has(tmp_path, received)
     caller = host.call("John Smith", binary=True)
     caller.expect(PROMPT)
     request_send(caller, source)
@@ -86,18 +102,15 @@ def test_a_caller_who_refuses_the_file(host, tmp_path):
     assert "skipped" in said
     caller.expect(f"KEEP.TXT was not sent: your terminal refused it.\r\n{sent_marker(source)}")
     caller.expect(PROMPT)
-    assert (received / "KEEP.TXT").read_bytes() == b"what the caller has\n"
+    assert (received / "KEEP.TXT").read_bytes() == CALLERS_OWN
     host.wait_for_log(f"SendFile {windows_path(source)} by ZMODEM: refused by the caller", node=1)
 
 
 def test_a_caller_who_cancels_the_transfer(host, tmp_path):
-    source = tmp_path / "BIG.BIN"
-    source.write_bytes(every_byte_value(4 * 1024 * 1024))
     received = tmp_path / "received"
     received.mkdir()
-    caller = host.call("John Smith", binary=True)
-    caller.expect(PROMPT)
-    request_send(caller, source)
+    source = tmp_path / "BIG.BIN"
+    caller = offer(host, source, every_byte_value(4 * 1024 * 1024))
     caller.receive_zmodem(received, cancel_after=100_000)
     caller.expect(f"BIG.BIN was not sent: the transfer was cancelled.\r\n{sent_marker(source)}")
     caller.expect(PROMPT)
@@ -163,10 +176,7 @@ def test_a_telnet_without_a_zmodem_receiver_is_told_why(host, tmp_path):
     # A telnet that takes binary mode but has nothing behind it that speaks
     # ZMODEM: sz gives up on the silent receiver after its own timeout.
     source = tmp_path / "INDEX0"
-    source.write_bytes(b"index\n")
-    caller = host.call("John Smith", binary=True)
-    caller.expect(PROMPT)
-    request_send(caller, source)
+    caller = offer(host, source, b"index\n")
     caller.expect("INDEX0 was not sent: no ZMODEM receiver answered (your terminal did not start "
                   "a ZMODEM download).\r\n" + sent_marker(source), timeout=120)
     caller.expect(PROMPT)
@@ -177,10 +187,7 @@ def test_a_telnet_without_a_zmodem_receiver_is_told_why(host, tmp_path):
 
 def test_a_telnet_without_binary_mode_is_told(host, tmp_path):
     source = tmp_path / "NOTES.TXT"
-    source.write_bytes(b"text\n")
-    caller = host.call("John Smith")  # refuses binary mode, as some telnets do
-    caller.expect(PROMPT)
-    request_send(caller, source)
+    caller = offer(host, source, binary=False)  # refuses binary mode, as some telnets do
     caller.expect("NOTES.TXT could not be sent: your telnet does not take binary mode.\r\n"
                   + sent_marker(source))
     caller.expect(PROMPT)
@@ -193,10 +200,7 @@ def test_a_host_without_sz_says_so(start_host, tmp_path):
     line = host.wait_for_log("sz not found at /nonexistent/sz")
     assert line.node == 0 and "install lrzsz, or use --send outbox" in line.text
     source = tmp_path / "NOTES.TXT"
-    source.write_bytes(b"text\n")
-    caller = host.call("John Smith", binary=True)
-    caller.expect(PROMPT)
-    request_send(caller, source)
+    caller = offer(host, source)
     caller.expect("NOTES.TXT could not be sent: this BBS cannot send files by ZMODEM now.\r\n"
                   + sent_marker(source))
     caller.expect(PROMPT)

@@ -20,8 +20,7 @@ import pytest
 
 from engine_driver import DOWNLOADED, LISTED, EngineDriver, run_scripted
 from scripted_ftp import ScriptedFtpServer, SCENARIO_DIR, load_scenario, unescape
-from text_visit import (BROWSE_MENU, PAUSE_PROMPT, SEND_OFFER, SERVER_MENU, text_door,  # noqa: F401
-                        tmux)
+from text_visit import text_door, tmux  # noqa: F401
 
 # Short enough that a silent server ends within the test, long enough for a
 # loaded machine to answer every scripted reply in time.
@@ -94,29 +93,6 @@ def test_hostile_server_gui(name):
 
 # -- text mode --------------------------------------------------------------------
 
-def text_caller(visit, get):
-    """Goes through whatever the door shows (pauses, menus, the send offer) until
-    the caller is back at the server menu; downloads get once."""
-    caller = visit.caller
-    wanted = [PAUSE_PROMPT, BROWSE_MENU, SEND_OFFER, SERVER_MENU]
-    asked = False
-    for _ in range(20):
-        which, _ = caller.expect_any(wanted, timeout=40)
-        if which == SERVER_MENU:
-            return
-        if which == PAUSE_PROMPT:
-            caller.send(" ")
-        elif which == SEND_OFFER:
-            caller.send("n")
-        elif which == BROWSE_MENU and get and not asked:
-            asked = True
-            caller.send("D")
-            caller.expect("Name: ")
-            caller.send_line(get)
-        else:
-            caller.send("B")
-    raise AssertionError("the caller never came back to the server menu")
-
 
 @pytest.mark.parametrize("name", NAMES)
 def test_hostile_server_text(name, text_door, tmp_path):
@@ -128,7 +104,7 @@ def test_hostile_server_text(name, text_door, tmp_path):
     try:
         visit = door.visit()
         visit.connect(f"{server.host}:{server.port}")
-        text_caller(visit, get)
+        visit.through_to_server_menu(get, timeout=40)
         assert server.wait(15), "the door kept a connection to the server open"
         visit.leave()
     finally:

@@ -12,9 +12,9 @@ from engine_driver import CALLER_NAME, DOWNLOADED, LISTED, engine  # noqa: F401 
 from ftp_servers import ftp_tree, ftp_tree_files, start_ftp_server  # noqa: F401 (fixtures)
 from make_sample import BINARY_PATH
 from host_harness import windows_path
-from scripted_ftp import CloseData, Delay, Expect, Pasv, Accept, ScriptedFtpServer, Send, SendData
-from text_visit import (BROWSE_MENU, CANCEL_HINT, CTRL_C, DONE, SCRIPTED_LOGIN, SEND_OFFER,
-                        SERVER_TIMEOUT, counter_draws, text_door)  # noqa: F401  (fixture)
+from scripted_ftp import ScriptedFtpServer
+from text_visit import (BROWSE_MENU, CANCEL_HINT, CTRL_C, DONE, SEND_OFFER, SERVER_TIMEOUT,
+                        counter_draws, text_door, trickling_download)  # noqa: F401  (fixture)
 
 CONTROL_BLOCK = 246
 LARGEST = 4194304
@@ -123,25 +123,9 @@ def test_text_download_at_large_blocks(text_door, start_ftp_server, ftp_tree_fil
     visit.leave()
 
 
-def trickling_download(name, first_block, drips):
-    """A download whose first block is large and the rest drips in every 0.2 s,
-    so that a cancel comes while data still flows."""
-    steps = SCRIPTED_LOGIN + [
-        Send(b"150 Here comes the listing.\r\n"),
-        SendData(f"-rw-r--r--   1 ftp  ftp  99999999 Oct 02  1996 {name}\r\n".encode()),
-        CloseData(), Send(b"226 Listing done.\r\n"),
-        Expect("TYPE I"), Send(b"200 Binary it is.\r\n"),
-        Expect("PASV"), Pasv(), Expect(f"RETR {name}"), Accept(),
-        Send(b"150 Opening BINARY mode data connection.\r\n"),
-        SendData(first_block),
-    ]
-    for _ in range(drips):
-        steps += [Delay(0.2), SendData(b"x" * 100)]
-    return steps + [CloseData(), Send(b"226 Transfer complete.\r\n")]
-
 
 def test_ctrl_c_cancels_at_the_largest_block(text_door):
-    server = ScriptedFtpServer(trickling_download("big.bin", b"a" * LARGEST, drips=200)).start()
+    server = ScriptedFtpServer(trickling_download("big.bin", b"a" * LARGEST, drips=200, size=99999999)).start()
     try:
         door = text_door(ReadBlock=str(LARGEST))
         visit = door.visit()
@@ -162,7 +146,7 @@ def test_ctrl_c_cancels_at_the_largest_block(text_door):
 
 
 def test_gui_cancel_at_the_largest_block(engine):
-    server = ScriptedFtpServer(trickling_download("big.bin", b"a" * LARGEST, drips=200)).start()
+    server = ScriptedFtpServer(trickling_download("big.bin", b"a" * LARGEST, drips=200, size=99999999)).start()
     try:
         run = engine.run(f"connect={server.host}:{server.port}", "wait=CS_LIST_DONE", "get=big.bin",
                          "wait=CS_DOWNLOAD_RECEIVING", "poll", "cancel", "poll",

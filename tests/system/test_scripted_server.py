@@ -10,7 +10,7 @@ import pytest
 
 from scripted_ftp import (
     Accept, Close, CloseData, Delay, Expect, Pasv, ScenarioError, ScriptedFtpServer,
-    Send, SendData, WaitDataClose, parse_scenario, unescape,
+    Send, SendData, WaitDataClose, login_and_list, parse_scenario, unescape,
 )
 
 LISTING = (b"drwxr-xr-x    2 0        0            4096 Oct 21  1996 docs\r\n"
@@ -58,14 +58,9 @@ def finish(server, client=None):
 
 
 def test_a_visit_with_ftplib_is_recorded_byte_for_byte():
-    steps = [
-        Send(b"220 Scripted.\r\n"),
-        Expect("USER anonymous"), Send(b"331 Password?\r\n"),
-        Expect("PASS ", prefix=True), Send(b"230 In.\r\n"),
-        Expect("PWD"), Send(b'257 "/pub" is the current directory\r\n'),
-        Expect("TYPE A"), Send(b"200 A.\r\n"),
-        Expect("PASV"), Pasv(),
-        Expect("LIST"), Accept(), Send(b"150 Listing.\r\n"),
+    # ftplib asks for type A without the format parameter.
+    steps = login_and_list(b"220 Scripted.", "/pub", "TYPE A") + [
+        Send(b"150 Listing.\r\n"),
         SendData(LISTING), CloseData(), Send(b"226 Done.\r\n"),
         Expect("TYPE I"), Send(b"200 I.\r\n"),
         Expect("PASV"), Pasv(b"227 Entering Passive Mode ({h1},{h2},{h3},{h4},{p1},{p2})\r\n"),

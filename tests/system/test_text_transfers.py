@@ -12,12 +12,11 @@ import pytest
 from ftp_servers import ftp_tree, ftp_tree_files, start_ftp_server  # noqa: F401 (fixtures)
 from host_harness import windows_path
 from make_sample import BINARY_PATH
-from scripted_ftp import (Accept, CloseData, Delay, Expect, Pasv, ScriptedFtpServer, Send,
-                          SendData)
+from scripted_ftp import Expect, ScriptedFtpServer, Send
 from small_filesystem import tmpfs
-from text_visit import (SCRIPTED_LOGIN, BROWSE_MENU, CANCEL_HINT, CTRL_C, DONE, SEND_OFFER, SERVER_TIMEOUT,
+from text_visit import (BROWSE_MENU, CANCEL_HINT, CTRL_C, DONE, SEND_OFFER, SERVER_TIMEOUT,
                         TRANSFER_TIMEOUT, counter_draws, host_text,
-                        text_door)  # noqa: F401
+                        text_door, trickling_download)  # noqa: F401
 
 TEXT_PATH = "pub/docs/CHANGES"            # LF line ends
 CRLF_TEXT_PATH = "pub/docs/ftp-howto.txt"  # CR LF line ends
@@ -120,22 +119,6 @@ def test_download_with_the_send_offer_taken_and_declined(text_door, start_ftp_se
     visit.back_to_server_menu()
     visit.leave()
 
-
-def trickling_download(name, first_block, drips):
-    """A server whose download sends first_block, then a small block every
-    0.2 s: a Ctrl-C after the first block comes while data still flows."""
-    steps = SCRIPTED_LOGIN + [
-        Send(b"150 Here comes the listing.\r\n"),
-        SendData(f"-rw-r--r--   1 ftp  ftp  99999 Oct 02  1996 {name}\r\n".encode()),
-        CloseData(), Send(b"226 Listing done.\r\n"),
-        Expect("TYPE I"), Send(b"200 Binary it is.\r\n"),
-        Expect("PASV"), Pasv(), Expect(f"RETR {name}"), Accept(),
-        Send(b"150 Opening BINARY mode data connection.\r\n"),
-        SendData(first_block),
-    ]
-    for _ in range(drips):
-        steps += [Delay(0.2), SendData(b"x" * 100)]
-    return steps + [CloseData(), Send(b"226 Transfer complete.\r\n")]
 
 
 @pytest.mark.parametrize("settings", [{}, {"ReadBlock": "65536"}], ids=["default", "65536"])

@@ -235,31 +235,42 @@ TEST_F(ReplyMachineTest, WithNothingOwedARefusalAnswersTheCommand) {
 // A refusal while a transfer runs ends it and keeps the connection; its text is
 // shown in full. One that comes after the transfer ended is only shown.
 TEST_F(ReplyMachineTest, ARefusalEndsTheTransferStillUnderWay) {
-  for (Mode mode : {TEXT, GUI}) {
+  const char *refusal = "500-Command failed. : /pub/nothing: No such file or directory\r\n500 End.\r\n";
+  struct Case {
+    Mode mode;
+    ControlState state;
+    const char *reply;
+    int aborted;
+  } cases[] = {
+      {TEXT, CS_DOWNLOAD_RECEIVING, refusal, 1},
+      {GUI, CS_DOWNLOAD_RECEIVING, refusal, 1},
+      {GUI, CS_DOWNLOAD_DONE, "426 Failure writing network stream.\r\n", 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(ControlStateName(c.state)) + " " + c.reply +
+                 (c.mode == TEXT ? " text" : " GUI"));
     RecordingHost host;
-    Session &session = Start(host, mode, CS_DOWNLOAD_RECEIVING);
+    Session &session = Start(host, c.mode, c.state);
     session.completionPending = 1;
-    Feed(session, "500-Command failed. : /pub/nothing: No such file or directory\r\n500 End.\r\n");
+    Feed(session, c.reply);
     EXPECT_EQ(session.state, CS_DOWNLOAD_DONE);
-    EXPECT_EQ(session.aborted, 1);
+    EXPECT_EQ(session.aborted, c.aborted);
     EXPECT_EQ(session.controlSocket, CONTROL_SOCKET);
-    std::vector<std::string> shown = Shown(host, mode);
-    EXPECT_TRUE(Has(shown, "500-Command failed. : /pub/nothing: No such file or directory"));
-    EXPECT_TRUE(Has(shown, "500 End."));
-    if (mode == GUI) {
+    std::vector<std::string> shown = Shown(host, c.mode);
+    std::string reply = c.reply;
+    for (size_t at = 0, end; (end = reply.find("\r\n", at)) != std::string::npos; at = end + 2)
+      EXPECT_TRUE(Has(shown, reply.substr(at, end - at))) << reply.substr(at, end - at);
+    if (c.mode == GUI) {
       std::vector<RecordedCommand> frames = host.Commands(HC_SEND_FRAME);
-      ASSERT_FALSE(frames.empty());
-      EXPECT_EQ(frames.back().text, std::to_string(FRAME_PROGRESS) + "; ");
+      if (c.aborted) {
+        ASSERT_FALSE(frames.empty());
+        EXPECT_EQ(frames.back().text, std::to_string(FRAME_PROGRESS) + "; ");
+      } else {
+        EXPECT_EQ(frames.size(), 1u);  // the line, no second end
+      }
     }
     session.nodeWindow = 0;
   }
-  RecordingHost host;
-  Session &session = Start(host, GUI, CS_DOWNLOAD_DONE);
-  session.completionPending = 1;
-  Feed(session, "426 Failure writing network stream.\r\n");
-  EXPECT_EQ(session.state, CS_DOWNLOAD_DONE);
-  EXPECT_EQ(session.aborted, 0);
-  EXPECT_EQ(host.Commands(HC_SEND_FRAME).size(), 1u);  // the line, no second end
 }
 
 // Servers that refuse the format parameter get "TYPE A" once; a second refusal fails.
