@@ -362,15 +362,9 @@ bool ControlConnectionLost(Session &session) {
   return true;
 }
 
-// A failed first command of a sequence is shown and logged.
 void StartSequence(Session &session, const char *command, ControlState state) {
   if (ControlConnectionLost(session)) return;
-  if (SendCommand(session.controlSocket, command)) {
-    SetControlState(session, state);
-  } else {
-    ShowAndLogMessage(session);
-    FailConnection(session);
-  }
+  if (Send(session, command)) SetControlState(session, state);
 }
 
 }  // namespace
@@ -418,10 +412,6 @@ void StartFileTransfer(Session &session, bool download) {
   }
   const char *command = download ? "TYPE I\r\n" : "TYPE A N\r\n";
   session.plainTypeSent = 0;
-  if (SendCommand(session.controlSocket, command)) {
+  if (Send(session, command))
     SetControlState(session, download ? CS_DOWNLOAD_TYPE_SENT : CS_SHOW_TYPE_SENT);
-  } else {
-    ShowAndLogMessage(session);
-    FailConnection(session);
-  }
 }

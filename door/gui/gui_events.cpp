@@ -2,11 +2,11 @@
 
 #include "common/fixed_text.h"
 #include "common/frame_text.h"
+#include "common/host_commands.h"
 #include "ftp/engine_events.h"
 #include "ftp/ftp_engine.h"
 #include "gui/frames.h"
 #include "shell/door_config.h"
-#include "common/host_commands.h"
 
 namespace {
 

@@ -17,6 +17,8 @@ enum SessionWidth {
   // The listing capture path: Folder (up to 100) and the expanded listing file
   // name. It does not fit remoteName, so it has a field of its own.
   LISTING_PATH_WIDTH = 128,
+  // What a server says to a change of folder (a 250- message of several lines,
+  // or a refusal), kept until the next directory header shows it.
   DIRECTORY_MESSAGE_WIDTH = 1024,
 };
 
@@ -78,13 +80,13 @@ struct Session {
   // Text mode: the byte count last drawn for the caller, and what the server said
   // to the last change of folder, lines ended by LF, shown under the next header.
   ByteCount counterDrawn;
+  char directoryMessage[DIRECTORY_MESSAGE_WIDTH];
   // Notifications stay on for both sockets, so a host that dispatches messages
   // inside a host command could start a second socket event of this session
   // inside the first: it waits here until the first is done.
   FlagField inSocketEvent;
   DeferredEvents deferredControl;
   DeferredEvents deferredData;
-  char directoryMessage[DIRECTORY_MESSAGE_WIDTH];
 };
 
 extern HINSTANCE doorModule;

@@ -3,6 +3,7 @@
 #include <ctype.h>
 #include <string.h>
 
+#include "common/device_names.h"
 #include "common/fixed_text.h"
 
 namespace {
@@ -39,14 +40,6 @@ bool GoesUp(const char *part, size_t length) {
 // path; no space, which 8.3 names do not have.
 bool IsNameCharacter(char c) {
   return (unsigned char)c > ' ' && (unsigned char)c < 127 && strchr("\\/:*?\"<>|.", c) == NULL;
-}
-
-bool IsDeviceName(const char *base, size_t length) {
-  static const char *const DEVICES[] = {"CON", "PRN", "AUX", "NUL"};
-  for (const char *device : DEVICES)
-    if (length == 3 && SameLetters(base, device, 3)) return true;
-  return length == 4 && (SameLetters(base, "COM", 3) || SameLetters(base, "LPT", 3)) &&
-         base[3] >= '1' && base[3] <= '9';
 }
 
 // One to eight name characters, and optionally a dot and one to three more.

@@ -96,6 +96,7 @@ TEST(DownloadPlace, OnlyABareShortNameOfABoundedSize) {
       {"con.txt", 1, nullptr},
       {"COM1.BIN", 1, nullptr},
       {"LPT9", 1, nullptr},
+      {"conin$.txt", 1, nullptr},  // the console, as Windows opens it
       {"COM0.BIN", 1, "C:\\dl\\COM0.BIN"},
       {"CONSOLE.TXT", 1, "C:\\dl\\CONSOLE.TXT"},
   };
