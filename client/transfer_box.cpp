@@ -6,6 +6,7 @@
 #include "client_ids.h"
 #include "client_state.h"
 #include "common/frame_text.h"
+#include "core/server_list_rules.h"
 
 namespace {
 
@@ -29,9 +30,11 @@ void ShowProgress(const char *payload) {
   DisableBrowsing();
   // Without a browser there is nothing to own the box, and nothing changes.
   if (!client.browserWindow) return;
-  if (!client.transferWindow)
-    client.transferWindow = CreateDialogA(client.module, MAKEINTRESOURCEA(IDD_TRANSFER),
+  if (!client.transferWindow) {
+    int templateId = client.language == LANGUAGE_GERMAN ? IDD_TRANSFER_GERMAN : IDD_TRANSFER_ENGLISH;
+    client.transferWindow = CreateDialogA(client.module, MAKEINTRESOURCEA(templateId),
                                           client.browserWindow, client.transferProcInstance);
+  }
   SetDlgItemTextA(client.transferWindow, COUNT_LABEL, payload);
 }
 

@@ -37,10 +37,13 @@ CALLER_PREFIX = REPO / "build" / "wineprefix-caller"
 CALLER_PREFIX_X11 = REPO / "build" / "wineprefix-caller-x11"
 WAIT = 20.0
 
-# Control ids of the browser (templates 101 and 102) and the transfer box (105).
+# Control ids of the browser (templates 101 and 102) and the transfer box (105
+# and 106).
 CONNECT_BUTTON, SERVER_BOX, STATUS_LIST, DIRECTORY_BOX = 1001, 1003, 1004, 1005
 CHANGE_BUTTON, FILE_LIST, FOLDER_LIST = 1006, 1007, 1008
 CANCEL_BUTTON, COUNT_LABEL = 2, 0xFFFF
+# The transfer box's caption in English and in German.
+TRANSFER_CAPTIONS = ("ZENKO 1.5 - Transfer", "ZENKO 1.5 - \u00dcbertragung")
 VK_RETURN, VK_ESCAPE = 0x0D, 0x1B
 
 
@@ -148,7 +151,7 @@ class ControlledTerminal:
         return self.find(lambda w: w["class"] == "ZENKOPA")
 
     def transfer_box(self):
-        return self.find(lambda w: w["text"] == "ZENKO 1.5 - Transfer")
+        return self.find(lambda w: w["text"] in TRANSFER_CAPTIONS)
 
     def control(self, window_test, control_id):
         window = self.find(window_test) if callable(window_test) else window_test

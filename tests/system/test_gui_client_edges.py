@@ -28,19 +28,28 @@ def labels(window):
     return [c["text"] for c in window["controls"] if c["class"] in ("Button", "Static")]
 
 
+ENGLISH = (["Server:", "connect", "Directory:", "change"], "ZENKO 1.5 - Transfer", ["Cancel", "7"])
+GERMAN = (["Server:", "verbinden", "Verzeichnis:", "wechseln"], "ZENKO 1.5 - \u00dcbertragung",
+          ["Abbrechen", "7"])
+
+
 @pytest.mark.parametrize("preferences, expected", [
-    (b"[Preferences]\r\nLanguage=3\r\n", ["Server:", "verbinden", "Verzeichnis:", "wechseln"]),
-    (b"[Preferences]\r\nLanguage=2\r\n", ["Server:", "connect", "Directory:", "change"]),
-    (b"[Preferences]\r\nColours=1\r\n", ["Server:", "connect", "Directory:", "change"]),
-    (None, ["Server:", "connect", "Directory:", "change"]),
+    (b"[Preferences]\r\nLanguage=3\r\n", GERMAN),
+    (b"[Preferences]\r\nLanguage=2\r\n", ENGLISH),
+    (b"[Preferences]\r\nColours=1\r\n", ENGLISH),
+    (None, ENGLISH),
 ])
-def test_the_language_chooses_the_template(gui_door_on_c, caller_terminal, preferences, expected):
+def test_the_language_chooses_the_templates(gui_door_on_c, caller_terminal, preferences, expected):
     door = gui_door_on_c()
     files = {"POWRACC.INI": preferences} if preferences else {}
     caller = caller_terminal(door.host, files=files)
     browser = caller.wait_for_browser()
     assert browser["text"] == "ZENKO 1.5"
-    assert labels(browser) == expected
+    browser_labels, box_caption, box_labels = expected
+    assert labels(browser) == browser_labels
+    caller.door_frame(1200207, "7")
+    box = caller.transfer_box()
+    assert (box["text"], labels(box)) == (box_caption, box_labels)
 
 
 @pytest.mark.parametrize("files, items, text, door_asked, door_copy_left", [
