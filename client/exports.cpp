@@ -3,6 +3,7 @@
 #include <stdint.h>
 #include <windows.h>
 
+#include "client_files.h"
 #include "client_ids.h"
 #include "client_state.h"
 #include "common/door_identity.h"
@@ -13,6 +14,7 @@
 #include "common/terminal_preferences.h"
 #include "core/server_list_rules.h"
 #include "ctl3d_calls.h"
+#include "platform_edge.h"
 
 namespace {
 
@@ -21,12 +23,10 @@ const char BROWSER_CLASS[] = "ZENKOPA";
 const int DIALOG_EXTRA_BYTES = 30;
 const int STATUS_LINES_MAX = 500;
 
-bool FileExists(const char *path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
-
 void ReadPreferences() {
   client.terminalFolder[0] = '\0';
   SendMessageA(client.terminalWindow, WM_COMMAND, HC_TERMINAL_FOLDER,
-               (LPARAM)client.terminalFolder);
+               TextParam(client.terminalFolder));
   client.terminalFolder[sizeof client.terminalFolder - 1] = '\0';
   // A path cut at its width would name some other file: the default holds then.
   client.language = PreferencesPath(client.terminalFolder, client.preferencesPath)
@@ -60,14 +60,14 @@ void ShowStatusLine(const char *payload) {
   HWND status = Control(IDC_STATUS);
   if (SendMessageA(status, LB_GETCOUNT, 0, 0) >= STATUS_LINES_MAX)
     SendMessageA(status, LB_DELETESTRING, 0, 0);
-  LRESULT last = SendMessageA(status, LB_ADDSTRING, 0, (LPARAM)line);
+  LRESULT last = SendMessageA(status, LB_ADDSTRING, 0, TextParam(line));
   if (last >= 0) SendMessageA(status, LB_SETTOPINDEX, (WPARAM)last, 0);
 }
 
 void NewDirectory(const char *payload) {
   AddToHistory(Control(IDC_DIRECTORY), payload);
   SendMessageA(Control(IDC_FOLDERS), LB_RESETCONTENT, 0, 0);
-  SendMessageA(Control(IDC_FOLDERS), LB_ADDSTRING, 0, (LPARAM)"..");
+  SendMessageA(Control(IDC_FOLDERS), LB_ADDSTRING, 0, TextParam(".."));
   SendMessageA(Control(IDC_FILES), LB_RESETCONTENT, 0, 0);
   EnableBrowsing();
 }
@@ -103,13 +103,13 @@ void BuildBrowser() {
     ServerKeyName(n, key);
     GetPrivateProfileStringA(SERVER_LIST_SECTION, key, "", server, sizeof server, file);
     if (server[0] == '\0') continue;
-    SendMessageA(box, CB_ADDSTRING, 0, (LPARAM)server);
+    SendMessageA(box, CB_ADDSTRING, 0, TextParam(server));
     if (n == 0) {
       SetWindowTextA(box, server);
       EnableWindow(Control(IDC_CONNECT), TRUE);
     }
   }
-  DeleteFileA(SERVER_LIST_FROM_DOOR);
+  RemoveFile(SERVER_LIST_FROM_DOOR);
 
   static const int LISTS[] = {IDC_STATUS, IDC_FOLDERS, IDC_FILES};
   for (int id : LISTS) SendMessageA(Control(id), WM_SETFONT, (WPARAM)client.listFont, FALSE);

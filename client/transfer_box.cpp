@@ -7,6 +7,7 @@
 #include "client_state.h"
 #include "common/frame_text.h"
 #include "core/server_list_rules.h"
+#include "platform_edge.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ extern "C" INT_PTR CALLBACK RETRPROC(HWND window, UINT message, WPARAM wParam, L
       if (wParam == POLL_TIMER) SendFrame(FRAME_POLL, NO_PAYLOAD);
       return 0;
     case WM_COMMAND:
-      if (LOWORD(wParam) == IDC_TRANSFER_CANCEL) SendFrame(FRAME_CANCEL, NO_PAYLOAD);
+      if (CommandId(wParam) == IDC_TRANSFER_CANCEL) SendFrame(FRAME_CANCEL, NO_PAYLOAD);
       return 1;  // the box stays open until the door ends the transfer
     case WM_DESTROY:
       KillTimer(window, POLL_TIMER);
