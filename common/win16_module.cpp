@@ -69,8 +69,10 @@ uint32_t LittleLong(const unsigned char *bytes) {
   return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | (uint32_t)bytes[3] << 24;
 }
 
-// The file, and where its Windows header starts (0 when it has none).
-HANDLE OpenExecutable(const char *path, DWORD *headerAt) {
+// The file, whether it starts as an executable does, and where its Windows
+// header starts (0 when it names none).
+HANDLE OpenExecutable(const char *path, bool *executable, DWORD *headerAt) {
+  *executable = false;
   *headerAt = 0;
   HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, NULL);
@@ -78,6 +80,7 @@ HANDLE OpenExecutable(const char *path, DWORD *headerAt) {
   unsigned char dos[DOS_HEADER_SIZE];
   DWORD got = 0;
   if (ReadFile(file, dos, sizeof dos, &got, NULL) && got == sizeof dos && dos[0] == 'M' && dos[1] == 'Z') {
+    *executable = true;
     DWORD at = LittleLong(dos + NEW_HEADER_AT);
     if (at >= sizeof dos) *headerAt = at;
   }
@@ -93,8 +96,9 @@ bool ReadAt(HANDLE file, DWORD at, void *bytes, DWORD count) {
 }  // namespace
 
 ModuleKind ReadModuleKind(const char *path, char *error, size_t errorWidth) {
+  bool executable;
   DWORD headerAt;
-  HANDLE file = OpenExecutable(path, &headerAt);
+  HANDLE file = OpenExecutable(path, &executable, &headerAt);
   if (file == INVALID_HANDLE_VALUE) {
     DWORD code = GetLastError();
     FormatText(error, errorWidth, "%s (error %lu)",
@@ -112,16 +116,17 @@ ModuleKind ReadModuleKind(const char *path, char *error, size_t errorWidth) {
   }
   CloseHandle(file);
   if (kind == MODULE_NOT_WINDOWS)
-    CopyText(error, errorWidth, headerAt ? "not a Windows library: no Windows header"
-                                         : "not a Windows library: no executable header");
+    CopyText(error, errorWidth, executable ? "not a Windows library: no NE or PE header"
+                                           : "not a Windows library: no executable header");
   else if (errorWidth > 0)
     error[0] = '\0';
   return kind;
 }
 
 bool ReadModuleName16(const char *path, char *name, size_t width) {
+  bool executable;
   DWORD headerAt;
-  HANDLE file = OpenExecutable(path, &headerAt);
+  HANDLE file = OpenExecutable(path, &executable, &headerAt);
   if (file == INVALID_HANDLE_VALUE) return false;
   unsigned char header[NE_RESIDENT_NAMES_AT + 2];
   unsigned char entry[256];

@@ -23,9 +23,9 @@ enum {
   // The door can be called again while a call waits in a host command (a frame
   // from another terminal): each call level has its own exchange block.
   NESTING_LIMIT = 8,
-  // Wine's frames and the door's calls into 16-bit Windows run on it; the door
-  // itself runs on its own stack.
-  VISIT_STACK_SIZE = 0x8000,
+  // Wine's frames and the door's calls into 16-bit Windows run on it, and the
+  // door's own stack waits on it while the door calls out.
+  VISIT_STACK_SIZE = 0x10000,
 };
 
 struct Door16 {
