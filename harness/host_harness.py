@@ -41,7 +41,7 @@ sys.path.insert(0, str(REPO / "caller"))
 from telnet_stream import (BINARY, DO, DONT, ECHO, IAC, NAWS, SB, SE, SGA,  # noqa: E402,F401
                            WILL, WONT, TelnetReader)
 BIN = REPO / "build" / "win32" / "bin"
-WIN16_BIN = REPO / "build" / "win16" / "bin"
+WIN16_BIN = REPO / "build" / "win16"
 HOST_EXE = BIN / "zenko-host.exe"
 REAL_DOOR = BIN / "zenko32.dll"
 TEST_DOOR = BIN / "testdoor.dll"
