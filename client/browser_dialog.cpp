@@ -176,7 +176,7 @@ extern "C" LRESULT CALLBACK DIALOGPROC(HWND window, UINT message, WPARAM wParam,
       SendFrame(FRAME_CLOSE_BROWSER, NO_PAYLOAD);
       break;  // the default does not destroy it: the browser stays until the session ends
     case WM_DESTROY:
-      client.browserWindow = NULL;
+      client.browserWindow = 0;
       break;
     case WM_SYSCOLORCHANGE:
       Ctl3dColorChange();

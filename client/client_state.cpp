@@ -43,14 +43,14 @@ bool ListItemText(HWND list, UINT lengthMessage, UINT textMessage, int index, ch
 namespace {
 
 void ReadComboEntry(int index, char (&text)[HISTORY_TEXT_WIDTH], void *context) {
-  ListItemText((HWND)context, CB_GETLBTEXTLEN, CB_GETLBTEXT, index, text, sizeof text);
+  ListItemText(*(HWND *)context, CB_GETLBTEXTLEN, CB_GETLBTEXT, index, text, sizeof text);
 }
 
 }  // namespace
 
 void AddToHistory(HWND box, const char *text) {
   int doomed = HistoryEntryToDelete(text, (int)SendMessageA(box, CB_GETCOUNT, 0, 0),
-                                    ReadComboEntry, box);
+                                    ReadComboEntry, &box);
   if (doomed >= 0) SendMessageA(box, CB_DELETESTRING, (WPARAM)doomed, 0);
   SendMessageA(box, CB_INSERTSTRING, 0, TextParam(text));
   SetWindowTextA(box, text);

@@ -35,5 +35,5 @@ void Ctl3dStop() {
   if (!client.ctl3dModule) return;
   if (Ctl3dEntry unregister = EntryPoint("Ctl3dUnregister")) CallWithInstance(unregister, client.module);
   ReleaseCtl3d(client.ctl3dModule);
-  client.ctl3dModule = NULL;
+  client.ctl3dModule = 0;
 }

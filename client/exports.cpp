@@ -46,7 +46,7 @@ void RegisterBrowserClass() {
   windowClass.lpfnWndProc = DIALOGPROC;
   windowClass.cbWndExtra = DIALOG_EXTRA_BYTES;
   windowClass.hInstance = client.module;
-  windowClass.hCursor = LoadCursor(NULL, IDC_ARROW);
+  windowClass.hCursor = LoadCursor(0, IDC_ARROW);
   windowClass.lpszClassName = BROWSER_CLASS;
   RegisterClassA(&windowClass);  // an earlier session's registration stays valid
 }
@@ -93,7 +93,7 @@ void HandleDoorFrame(int32_t type, const char *payload) {
 
 void BuildBrowser() {
   int templateId = client.language == LANGUAGE_GERMAN ? IDD_BROWSER_GERMAN : IDD_BROWSER_ENGLISH;
-  client.browserWindow = CreateDialogA(client.module, MAKEINTRESOURCEA(templateId), NULL, NULL);
+  client.browserWindow = CreateDialogA(client.module, MAKEINTRESOURCEA(templateId), 0, 0);
   Ctl3dSubclassBrowser(client.browserWindow);
 
   const char *file = ServerListToRead(FileExists(SERVER_LIST_FROM_DOOR));
@@ -126,9 +126,7 @@ extern "C" int WINAPI POWERBBS_DLLGUI(HWND terminal, int32_t *firstType, int32_t
   MakeFontAndBrush();
   Ctl3dStart();
   RegisterBrowserClass();
-  // On Win32 a procedure instance is the procedure itself (MakeProcInstance and
-  // FreeProcInstance do nothing); the box is given it as its dialog procedure.
-  client.transferProcInstance = RETRPROC;
+  client.transferProcInstance = MakeDialogProcInstance(RETRPROC, client.module);
   if (FileExists(SERVER_LIST_FROM_DOOR) || FileExists(SERVER_LIST_OWN))
     HandleDoorFrame(FRAME_SERVER_LIST, "");
   else
@@ -144,12 +142,13 @@ extern "C" int WINAPI POWERBBS_FRAME(HWND unused, int32_t type, const char *payl
 
 extern "C" int WINAPI POWERBBS_END(HWND unused, UINT unused2) {
   if (client.browserWindow) DestroyWindow(client.browserWindow);
-  client.transferProcInstance = NULL;
+  FreeDialogProcInstance(client.transferProcInstance);
+  client.transferProcInstance = 0;
   Ctl3dStop();
   DeleteObject(client.listFont);
   DeleteObject(client.panelBrush);
-  client.listFont = NULL;
-  client.panelBrush = NULL;
+  client.listFont = 0;
+  client.panelBrush = 0;
   return 0;
 }
 

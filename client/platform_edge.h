@@ -32,6 +32,28 @@ inline bool IsControlColourMessage(UINT message) {
 #endif
 }
 
+// A procedure instance of one of the library's exported dialog procedures, and
+// its release: 32-bit Windows calls the procedure itself, 16-bit Windows an
+// instance made from the export's far entry.
+typedef INT_PTR(CALLBACK *DialogProcedure)(HWND, UINT, WPARAM, LPARAM);
+
+inline DLGPROC MakeDialogProcInstance(DialogProcedure procedure, HINSTANCE module) {
+#ifdef ZENKO_WIN16
+  return MakeProcInstance(w16_export_entry((const void *)procedure), module);
+#else
+  (void)module;
+  return procedure;
+#endif
+}
+
+inline void FreeDialogProcInstance(DLGPROC instance) {
+#ifdef ZENKO_WIN16
+  if (instance) FreeProcInstance(instance);
+#else
+  (void)instance;
+#endif
+}
+
 // A text handed to a window in lParam: its far address (DS:offset) in 16-bit
 // Windows, whose code holds near pointers into its data segment.
 inline LPARAM TextParam(const char *text) {

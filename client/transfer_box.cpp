@@ -42,7 +42,7 @@ void ShowProgress(const char *payload) {
 extern "C" INT_PTR CALLBACK RETRPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
-      SetTimer(window, POLL_TIMER, POLL_MS, NULL);
+      SetTimer(window, POLL_TIMER, POLL_MS, 0);
       return 1;  // the platform puts the focus on Cancel
     case WM_TIMER:
       if (wParam == POLL_TIMER) SendFrame(FRAME_POLL, NO_PAYLOAD);
@@ -52,7 +52,7 @@ extern "C" INT_PTR CALLBACK RETRPROC(HWND window, UINT message, WPARAM wParam, L
       return 1;  // the box stays open until the door ends the transfer
     case WM_DESTROY:
       KillTimer(window, POLL_TIMER);
-      client.transferWindow = NULL;
+      client.transferWindow = 0;
       return 0;
   }
   return 0;

@@ -1,7 +1,8 @@
-"""The client's dialogs, read back from what the build made of their one layout:
-the Win32 templates from zenko2.dll's PE resources and the Win16 templates that
-the NE file takes, the same controls, ids, rectangles and styles in both, and
-each language's texts."""
+"""The client library as built for 32-bit and 16-bit Windows: its dialogs, read
+back from what each build made of their one layout (the Win32 templates from the
+PE file's resources, the Win16 ones from the NE file's), the same controls, ids,
+rectangles and styles in both, and each language's texts; and the 16-bit
+library's exports and imports."""
 
 import subprocess
 import sys
@@ -9,10 +10,12 @@ from pathlib import Path
 
 import pytest
 
-from dialog_templates import pe_dialogs, win16_dialog, win32_dialog
+from library_files import (ne_dialogs, ne_exports, ne_imported_modules, pe_dialogs,
+                           win16_dialog, win32_dialog)
 
 REPO = Path(__file__).resolve().parents[2]
 CLIENT_DLL = REPO / "build" / "win32" / "bin" / "zenko2.dll"
+CLIENT16_DLL = REPO / "build" / "win16" / "zenko2.dll"
 WRITER = REPO / "win16" / "dlg16.py"
 LAYOUT = REPO / "client" / "dialogs.layout"
 IDS = REPO / "client" / "client_ids.h"
@@ -28,27 +31,34 @@ def write_win16(layout, folder, ids=IDS):
                            "--win16", str(folder)], capture_output=True, text=True)
 
 
+def built(path):
+    if not path.exists():
+        pytest.fail(f"{path} is missing: run ./zenko build")
+    return path
+
+
 @pytest.fixture(scope="module")
 def win32_templates():
-    if not CLIENT_DLL.exists():
-        pytest.fail(f"{CLIENT_DLL} is missing: run ./zenko build")
-    return {n: win32_dialog(body) for n, body in pe_dialogs(CLIENT_DLL).items()}
+    return {n: win32_dialog(body) for n, body in pe_dialogs(built(CLIENT_DLL)).items()}
 
 
 @pytest.fixture(scope="module")
-def win16_templates(tmp_path_factory):
-    folder = tmp_path_factory.mktemp("win16")
-    result = write_win16(LAYOUT, folder)
-    assert result.returncode == 0, result.stderr
-    listed = [line.split() for line in (folder / "dialogs.res").read_text().splitlines()]
-    assert all(kind == "5" for kind, _, _ in listed)
-    return {int(n): win16_dialog(Path(path).read_bytes()) for _, n, path in listed}
+def win16_templates():
+    return {n: win16_dialog(body) for n, body in ne_dialogs(built(CLIENT16_DLL)).items()}
 
 
 def test_both_formats_hold_the_same_templates(win32_templates, win16_templates):
     assert sorted(win32_templates) == sorted(win16_templates) == [101, 102, 105, 106]
     for n, template in win32_templates.items():
         assert win16_templates[n] == template, f"template {n}"
+
+
+def test_the_16_bit_library_exports_the_six_and_imports_only_the_platform():
+    assert sorted(ne_exports(built(CLIENT16_DLL))) == sorted([
+        "POWERBBS_DLLGUI", "POWERBBS_FRAME", "POWERBBS_END", "POWERBBS_INFO",
+        "DIALOGPROC", "RETRPROC"])
+    # Ctl3d is loaded at run time, by name: never imported.
+    assert sorted(ne_imported_modules(CLIENT16_DLL)) == ["GDI", "KERNEL", "USER"]
 
 
 def layout_of(template):
@@ -131,6 +141,7 @@ def test_a_static_text_of_id_minus_one_and_a_non_ascii_text_in_win16(tmp_path):
     path.write_text(layout(control="('STATIC', 'IDC_LABEL', (1, 2, 3, 4), 'SS_RIGHT', 'go')",
                            texts="{'caption': 'Gr\u00fc\u00dfe', 'go': 'f\u00fcr'}"), encoding="utf-8")
     assert write_win16(path, tmp_path).returncode == 0
+    assert (tmp_path / "dialogs.res").read_text() == f"5 101 {tmp_path / '101.dlg'}\n"
     body = (tmp_path / "101.dlg").read_bytes()
     assert b"Gr\xfc\xdfe\0" in body and b"\x82f\xfcr\0" in body  # STATIC as its one byte
     assert win16_dialog(body)["controls"][0]["id"] == 0xFFFF

@@ -115,3 +115,6 @@ LONG _llseek(HFILE file, LONG offset, int origin);
 HFILE _lclose(HFILE file);
 HFILE OpenFile(LPCSTR path, OFSTRUCT *record, UINT mode);
 }
+
+// Dialogs, controls and drawing (the client library).
+#include "windows_gui.h"

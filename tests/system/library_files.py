@@ -1,6 +1,7 @@
-"""Dialog templates read back from built libraries: the Win32 ones from a PE
-file's resource section, the Win16 ones from an NE file's resource table, both
-turned into the same plain form so that a test can compare them:
+"""What the tests read back from built libraries: the dialog templates (the
+Win32 ones from a PE file's resource section, the Win16 ones from an NE file's
+resource table), and an NE file's exports and imported modules. The templates
+come in the same plain form from both, so that a test can compare them:
 
     {"style", "rect": (x, y, cx, cy), "class", "caption", "font": (points, face),
      "controls": [{"class", "id", "rect", "style", "text"}, ...]}
@@ -107,13 +108,52 @@ def win32_dialog(data):
             "caption": caption, "font": font, "controls": controls}
 
 
-# --- NE: the resource table -----------------------------------------------------
+# --- NE: names and the resource table --------------------------------------------
+
+def _ne_header(data, path):
+    ne = struct.unpack_from("<I", data, 0x3C)[0]
+    assert data[:2] == b"MZ" and data[ne:ne + 2] == b"NE", f"{path}: not an NE file"
+    return ne
+
+
+def _name_table(data, at):
+    """(name, ordinal) of a resident or non-resident names table."""
+    names = []
+    while data[at]:
+        length = data[at]
+        names.append((data[at + 1:at + 1 + length].decode("ascii"),
+                      struct.unpack_from("<H", data, at + 1 + length)[0]))
+        at += 3 + length
+    return names
+
+
+def ne_exports(path):
+    """The exported names (resident and non-resident, without the module's name and
+    description), each with its ordinal."""
+    data = path.read_bytes()
+    ne = _ne_header(data, path)
+    resident = _name_table(data, ne + struct.unpack_from("<H", data, ne + 0x26)[0])
+    nonresident = _name_table(data, struct.unpack_from("<I", data, ne + 0x2C)[0])
+    return dict(resident[1:] + nonresident[1:])
+
+
+def ne_imported_modules(path):
+    data = path.read_bytes()
+    ne = _ne_header(data, path)
+    count = struct.unpack_from("<H", data, ne + 0x1E)[0]
+    references = ne + struct.unpack_from("<H", data, ne + 0x28)[0]
+    names = ne + struct.unpack_from("<H", data, ne + 0x2A)[0]
+    modules = []
+    for n in range(count):
+        at = names + struct.unpack_from("<H", data, references + 2 * n)[0]
+        modules.append(data[at + 1:at + 1 + data[at]].decode("ascii"))
+    return modules
+
 
 def ne_dialogs(path):
     """{template id: bytes} of every RT_DIALOG resource with a numeric id."""
     data = path.read_bytes()
-    ne = struct.unpack_from("<I", data, 0x3C)[0]
-    assert data[ne:ne + 2] == b"NE", f"{path}: not an NE file"
+    ne = _ne_header(data, path)
     table = ne + struct.unpack_from("<H", data, ne + 0x24)[0]
     shift = struct.unpack_from("<H", data, table)[0]
     at = table + 2
