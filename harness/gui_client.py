@@ -28,11 +28,10 @@ from pathlib import Path
 import pytest
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from host_harness import BIN, LOCALHOST, pick_port, wine_environment  # noqa: E402
+from host_harness import BIN, LOCALHOST, WIN32_BUILD, pick_port, windows_path, wine_environment  # noqa: E402
 
 REPO = Path(__file__).resolve().parents[1]
 TERMINAL_EXE = BIN / "zenko-term.exe"
-CLIENT_DLL = BIN / "zenko2.dll"
 CALLER_PREFIX = REPO / "build" / "wineprefix-caller"
 CALLER_PREFIX_X11 = REPO / "build" / "wineprefix-caller-x11"
 WAIT = 20.0
@@ -210,9 +209,11 @@ class ControlledTerminal:
 
 
 class CallerTerminal(ControlledTerminal):
-    """zenko-term.exe started on a host's link in a home folder of its own."""
+    """zenko-term.exe started on a host's link in a home folder of its own, with
+    the client library of the given build."""
 
-    def __init__(self, host, home, name, prefix, log, extra_args, display, desktop):
+    def __init__(self, host, home, name, prefix, log, extra_args, display, desktop,
+                 build=WIN32_BUILD):
         self.home = home              # Linux path of the terminal's home folder
         self.client_folder = home / "client"
         self.prefix = prefix
@@ -222,7 +223,8 @@ class CallerTerminal(ControlledTerminal):
         args = [*launcher, str(TERMINAL_EXE), "--name", name,
                 "--link", f"{LOCALHOST}:{host.gui_port}",
                 "--folder", windows_home + "\\client",
-                "--control", str(control_port), *extra_args]
+                "--control", str(control_port), "--client", windows_path(build.client),
+                *extra_args]
         env = caller_environment(prefix)
         if display:
             env["DISPLAY"] = display
@@ -252,10 +254,11 @@ def caller_prefixes():
 
 
 @pytest.fixture
-def caller_terminal(caller_prefixes, tmp_path):
+def caller_terminal(caller_prefixes, tmp_path, door_build):
     """Factory: caller_terminal(host, name="Ada Lovelace", prefix=CALLER_PREFIX,
     home=None, args=(), display=None, desktop=None, files={}) starts
-    zenko-term.exe on the host's link; desktop ("NAME,800x600") runs it inside
+    zenko-term.exe on the host's link, with the client library of door_build
+    (the build of the door the test drives); desktop ("NAME,800x600") runs it inside
     a Wine desktop of that size on display. home is a folder under the prefix's C: drive (made anew unless
     given, so a second visit can use the first one's); files maps names
     relative to home to bytes written before the start."""
@@ -274,7 +277,7 @@ def caller_terminal(caller_prefixes, tmp_path):
             (home / relative).write_bytes(data)
         terminal = CallerTerminal(host, home, name, prefix,
                                   tmp_path / f"terminal{len(started) + 1}.log", args, display,
-                                  desktop)
+                                  desktop, door_build)
         started.append(terminal)
         return terminal
 

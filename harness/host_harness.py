@@ -105,11 +105,12 @@ def dialer(seconds, status):
 
 @dataclass(frozen=True)
 class DoorBuild:
-    """One build of the door and of the tests' own door, with what differs
-    between the builds by design."""
+    """One build of the door, of the tests' own door and of the client library,
+    with what differs between the builds by design."""
     name: str              # win32 or win16, the tests' id
     real_door: Path
     test_door: Path
+    client: Path           # zenko2.dll, which the graphical terminal loads
     # The host names a door by POWERBBS_INFO; a 16-bit door has none, and goes
     # by its module's name.
     has_info: bool
@@ -130,16 +131,18 @@ class DoorBuild:
         return self.host_argument_base + node
 
 
-WIN32_BUILD = DoorBuild("win32", REAL_DOOR, TEST_DOOR, has_info=True, host_argument_base=0x10000,
-                        read_block_largest=4194304)
+WIN32_BUILD = DoorBuild("win32", REAL_DOOR, TEST_DOOR, BIN / "zenko2.dll", has_info=True,
+                        host_argument_base=0x10000, read_block_largest=4194304)
 WIN16_BUILD = DoorBuild("win16", WIN16_BIN / "zenko.dll", WIN16_BIN / "testdoor.dll",
-                        has_info=False, host_argument_base=0x1000, read_block_largest=8192)
+                        WIN16_BIN / "zenko2.dll", has_info=False, host_argument_base=0x1000,
+                        read_block_largest=8192)
 DOOR_BUILDS = (WIN32_BUILD, WIN16_BUILD)
 
 
 def check_build(build):
-    """None when both doors of the build are there, else what is missing."""
-    for path in (build.real_door, build.test_door):
+    """None when both doors and the client of the build are there, else what
+    is missing."""
+    for path in (build.real_door, build.test_door, build.client):
         if not path.exists():
             return f"{path} is missing: build with `./zenko build`"
     return None
