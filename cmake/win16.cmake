@@ -6,12 +6,14 @@
 #       an OBJECT library built for 16-bit Windows (for code that more than one
 #       16-bit library links, e.g. common/)
 #   zenko_add_win16_library(NAME SOURCES ... [OBJECTS lib...] API list
-#                           EXPORTS list [RESOURCES script] [STACK bytes])
+#                           EXPORTS list [RESOURCES script] [STACK bytes]
+#                           [MODULE name])
 #       ${CMAKE_BINARY_DIR}/NAME.dll, an NE library: SOURCES compiled here, the
 #       objects of the OBJECT libraries named, the run time, and the stubs of the
 #       Windows calls in API that they make; its entries and exports from EXPORTS
 #       (w16gen.py's format); RESOURCES a resource script for nelink.py; STACK the
-#       library's own stack in DGROUP (default 8192). NAME.map beside it lists
+#       library's own stack in DGROUP (default 8192); MODULE the module's name
+#       (default NAME in upper case). NAME.map beside it lists
 #       the sizes, the symbols and the fixups.
 set(ZENKO_WIN16_DIR ${PROJECT_SOURCE_DIR}/win16)
 find_program(ZENKO_NASM nasm REQUIRED)
@@ -42,7 +44,7 @@ function(zenko_win16_assemble source output)
 endfunction()
 
 function(zenko_add_win16_library name)
-  cmake_parse_arguments(PARSE_ARGV 1 W16 "" "API;EXPORTS;RESOURCES;STACK" "SOURCES;OBJECTS")
+  cmake_parse_arguments(PARSE_ARGV 1 W16 "" "API;EXPORTS;RESOURCES;STACK;MODULE" "SOURCES;OBJECTS")
   if(NOT W16_API OR NOT W16_EXPORTS)
     message(FATAL_ERROR "zenko_add_win16_library(${name}): API and EXPORTS are required")
   endif()
@@ -82,7 +84,11 @@ function(zenko_add_win16_library name)
     set(resource_options --res ${W16_RESOURCES})
   endif()
 
-  string(TOUPPER ${name} module)
+  if(W16_MODULE)
+    set(module ${W16_MODULE})
+  else()
+    string(TOUPPER ${name} module)
+  endif()
   set(output ${CMAKE_BINARY_DIR}/${name}.dll)
   add_custom_command(OUTPUT ${output} ${CMAKE_BINARY_DIR}/${name}.map
     COMMAND Python3::Interpreter ${ZENKO_WIN16_DIR}/nelink.py -o ${output} --name ${module}

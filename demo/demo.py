@@ -157,7 +157,7 @@ S to show a file, D to download one, B to go back.
                         f"{HOST}:{args.telnet_port}", "--folder", str(RECEIVED)])
 
 
-def run_terminal(args, env, sample, transfer, download_log, host_log, ini):
+def run_terminal(args, env, sample, transfer, download_log, host_log, ini, client):
     """The graphical terminal as the caller's machine: on your display until its
     window closes, or without one walked through a visit on an Xvfb of its own."""
     caller_env = dict(env, WINEPREFIX=str(CALLER_PREFIX))
@@ -169,7 +169,7 @@ def run_terminal(args, env, sample, transfer, download_log, host_log, ini):
         args.control = args.control or pick_port()
     command = [*(walk.launcher() if walk else ["wine"]), str(BIN / "zenko-term.exe"),
                "--name", args.name, "--link", f"{HOST}:{args.gui_port}", "--folder", GUI_CLIENT,
-               "--downloads", GUI_DOWNLOADS]
+               "--downloads", GUI_DOWNLOADS, "--client", windows_path(client)]
     if not walk:
         command.append("--exit-at-end")
     if args.control:
@@ -181,6 +181,7 @@ ZENKO demo with the graphical terminal
   FTP server       {HOST}:{args.ftp_port}  (the sample archive in {sample})
   BBS host         {HOST}:{args.gui_port} for graphical terminals (Wine prefix {env["WINEPREFIX"]})
   Terminal         zenko-term.exe as {args.name} on {display} (Wine prefix {CALLER_PREFIX})
+  Client library   {client}
   Transfer folder  {transfer}  ({GUI_TRANSFER} of the BBS)
   Client folder    {client_folder}  ({GUI_CLIENT} of the caller)
   Downloads        {downloads}  ({GUI_DOWNLOADS} of the caller)
@@ -258,13 +259,17 @@ def main():
                              "the walk without a display)")
     parser.add_argument("--win16", action="store_true",
                         help="run the 16-bit builds: the door "
-                             f"{WIN16_BUILD.real_door.relative_to(REPO)} (default: the Win32 "
-                             f"build, {WIN32_BUILD.real_door.relative_to(REPO)})")
+                             f"{WIN16_BUILD.real_door.relative_to(REPO)} and, with --gui, the "
+                             f"client {WIN16_BUILD.client.relative_to(REPO)} (default: the Win32 "
+                             f"builds, {WIN32_BUILD.real_door.relative_to(REPO)} and "
+                             f"{WIN32_BUILD.client.relative_to(REPO)})")
     args = parser.parse_args()
     send = args.send
-    door = (WIN16_BUILD if args.win16 else WIN32_BUILD).real_door
-    if not door.exists():
-        raise SystemExit(f"demo: {door} is missing: build with ./zenko build")
+    build = WIN16_BUILD if args.win16 else WIN32_BUILD
+    door = build.real_door
+    for path in (door, build.client):
+        if not path.exists():
+            raise SystemExit(f"demo: {path} is missing: build with ./zenko build")
 
     for port, what in ((args.ftp_port, "FTP"), (args.telnet_port, "telnet"),
                        (args.gui_port, "GUI")):
@@ -311,7 +316,7 @@ def main():
             stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, start_new_session=True)
         wait_for_listening(host_log, log_start, args.telnet_port, host)
         if args.gui:
-            run_terminal(args, env, sample, transfer, download_log, host_log, ini)
+            run_terminal(args, env, sample, transfer, download_log, host_log, ini, build.client)
         else:
             talk_over_telnet(args, send, sample, transfer, outbox, download_log, host_log, ini, host)
     except KeyboardInterrupt:

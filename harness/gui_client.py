@@ -49,9 +49,10 @@ VK_RETURN, VK_ESCAPE = 0x0D, 0x1B
 def caller_environment(prefix):
     env = wine_environment()
     env["WINEPREFIX"] = str(prefix)
-    # Wine has a ctl3d of its own (for 16-bit programs): the caller's machine
-    # takes the ctl3d.dll that a test puts beside the client instead.
-    env["WINEDLLOVERRIDES"] += ";ctl3d=n"
+    # Wine has a ctl3d of its own (a 16-bit one, which its 16-bit loader tries
+    # first as ctl3d.dll16): the caller's machine takes the ctl3d.dll that a test
+    # puts beside the client instead.
+    env["WINEDLLOVERRIDES"] += ";ctl3d=n;ctl3d.dll16=d"
     return env
 
 
@@ -59,12 +60,17 @@ _prepared = set()
 
 
 def prepare_prefix(prefix):
-    """The caller's wineserver kept alive, and Wine's background programs
-    started with their output away from any pipe (once per prefix)."""
+    """The caller's wineserver kept alive, Wine's background programs started
+    with their output away from any pipe, and no Ctl3d on the machine (once
+    per prefix)."""
     if prefix in _prepared:
         return
     if not (prefix / ".zenko-ready").exists():
         pytest.fail(f"the caller's Wine prefix {prefix} is not set up: run `./zenko setup`")
+    # Wine's placeholder file of its own 16-bit Ctl3d, which a 16-bit client
+    # would load as a real library, goes: the only Ctl3d is the one a test puts
+    # beside the client.
+    (prefix / "drive_c" / "windows" / "system32" / "ctl3d.dll").unlink(missing_ok=True)
     env = caller_environment(prefix)
     subprocess.run(["wineserver", "-p"], env=env, stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL, check=False)

@@ -203,11 +203,13 @@ def test_the_transfer_box_follows_the_frames(browser_session):
                          "Ctl3dUnregister zenko2.dll"]),
     (None, []),
 ])
-def test_ctl3d_present_partly_present_and_absent(gui_door_on_c, caller_terminal, variant, calls):
+def test_ctl3d_present_partly_present_and_absent(gui_door_on_c, caller_terminal, door_build,
+                                                 variant, calls):
     door = gui_door_on_c()
     files = {OWN_LIST: server_list((0, "127.0.0.1:1"))}
     if variant:
-        files["client/ctl3d.dll"] = (BIN / f"ctl3d-{variant}.dll").read_bytes()
+        # The stand-in of the client's build, beside which it is built.
+        files["client/ctl3d.dll"] = (door_build.client.parent / f"ctl3d-{variant}.dll").read_bytes()
     caller = caller_terminal(door.host, files=files)
     browser = caller.wait_for_browser()
     caller.act(f"syscolor {browser['handle']}")

@@ -1,5 +1,6 @@
 // The dialogs, controls and drawing of the 16-bit Windows interface (included by
-// <windows.h>), written from what the client library calls. The list and combo
+// <windows.h>), written from what the client library and its tests' Ctl3d
+// stand-in call. The list and combo
 // box messages are WM_USER+n here, where 32-bit Windows has its own numbers; the
 // notification codes and the style bits are the same in both.
 #pragma once
@@ -85,5 +86,8 @@ FARPROC GetProcAddress(HINSTANCE library, LPCSTR name);
 FARPROC MakeProcInstance(FARPROC procedure, HINSTANCE instance);
 void FreeProcInstance(FARPROC instance);
 HFILE _lopen(LPCSTR path, int mode);
+int GetModuleFileNameA(HINSTANCE module, LPSTR path, int width);
+// USER (the tests' Ctl3d stand-in)
+int GetClassNameA(HWND window, LPSTR name, int width);
 UINT _lread(HFILE file, LPVOID bytes, UINT count);
 }
