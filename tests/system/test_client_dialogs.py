@@ -81,7 +81,7 @@ def texts(template):
     (101, ["ZENKO 1.5", "Server:", "connect", "Directory:", "change"]),
     (102, ["ZENKO 1.5", "Server:", "verbinden", "Verzeichnis:", "wechseln"]),
     (105, ["ZENKO 1.5 - Transfer", "Cancel", "0"]),
-    (106, ["ZENKO 1.5 - \u00dcbertragung", "Abbrechen", "0"]),
+    (106, ["ZENKO 1.5 - Empfang", "Abbrechen", "0"]),
 ])
 def test_each_language_has_its_texts(win32_templates, win16_templates, template, expected):
     assert texts(win32_templates[template]) == texts(win16_templates[template]) == expected

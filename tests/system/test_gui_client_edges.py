@@ -29,7 +29,7 @@ def labels(window):
 
 
 ENGLISH = (["Server:", "connect", "Directory:", "change"], "ZENKO 1.5 - Transfer", ["Cancel", "7"])
-GERMAN = (["Server:", "verbinden", "Verzeichnis:", "wechseln"], "ZENKO 1.5 - \u00dcbertragung",
+GERMAN = (["Server:", "verbinden", "Verzeichnis:", "wechseln"], "ZENKO 1.5 - Empfang",
           ["Abbrechen", "7"])
 
 
