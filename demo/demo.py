@@ -6,6 +6,7 @@ graphical terminal on your display.
     ./zenko demo [--ftp-port 2121] [--telnet-port 2323] [--gui-port 2324] [--no-telnet]
                  [--send zmodem|outbox]
     ./zenko demo --gui [--name "Demo Caller"] [--control PORT]
+    ./zenko demo --win16 [--gui ...]       # the same with the 16-bit builds
 
 Everything it writes goes under run/: the transfer folder, the download log, the
 host log, and the files that reach you. A file you take at a send offer comes
@@ -35,7 +36,7 @@ from pathlib import Path
 REPO = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(REPO / "harness"))
 import make_sample  # noqa: E402
-from host_harness import pick_port, windows_path, wine_environment  # noqa: E402
+from host_harness import WIN16_BUILD, WIN32_BUILD, pick_port, windows_path, wine_environment  # noqa: E402
 from gui_client import forget_prefix  # noqa: E402
 from gui_walk import Walk  # noqa: E402
 
@@ -255,8 +256,15 @@ def main():
                         help="with --gui: the terminal's control channel on 127.0.0.1:PORT, "
                              "for scripts, terminal/README.md (default: off; a free port for "
                              "the walk without a display)")
+    parser.add_argument("--win16", action="store_true",
+                        help="run the 16-bit builds: the door "
+                             f"{WIN16_BUILD.real_door.relative_to(REPO)} (default: the Win32 "
+                             f"build, {WIN32_BUILD.real_door.relative_to(REPO)})")
     args = parser.parse_args()
     send = args.send
+    door = (WIN16_BUILD if args.win16 else WIN32_BUILD).real_door
+    if not door.exists():
+        raise SystemExit(f"demo: {door} is missing: build with ./zenko build")
 
     for port, what in ((args.ftp_port, "FTP"), (args.telnet_port, "telnet"),
                        (args.gui_port, "GUI")):
@@ -294,7 +302,8 @@ def main():
             stdin=subprocess.DEVNULL, start_new_session=True)
         wait_for_port(args.ftp_port, ftp, "the FTP server")
         host = subprocess.Popen(
-            ["wine", str(BIN / "zenko-host.exe"), "--telnet", f"{HOST}:{args.telnet_port}",
+            ["wine", str(BIN / "zenko-host.exe"), "--door", windows_path(door),
+             "--telnet", f"{HOST}:{args.telnet_port}",
              "--gui", f"{HOST}:{args.gui_port}",
              "--log", windows_path(host_log), "--outbox", windows_path(outbox),
              "--send", send],

@@ -1,0 +1,233 @@
+#include "common/win16_module.h"
+
+#include <intrin.h>
+#include <string.h>
+
+#include "common/fixed_text.h"
+
+namespace {
+
+// Wine's 16-bit kernel, reached from Win32: LoadLibrary16, FreeLibrary16 and
+// GetProcAddress16 are kernel32's ordinals 35 to 37, the rest wow32's exports.
+typedef WORD(WINAPI *LoadLibrary16Function)(LPCSTR);
+typedef void(WINAPI *FreeLibrary16Function)(WORD);
+typedef DWORD(WINAPI *GetProcAddress16Function)(WORD, LPCSTR);
+typedef BOOL(WINAPI *Callback16Function)(DWORD, DWORD, DWORD, PVOID, PDWORD);
+typedef DWORD(WINAPI *GlobalAllocLock16Function)(WORD, DWORD, WORD *);
+typedef WORD(WINAPI *GlobalUnlockFree16Function)(DWORD);
+typedef PVOID(WINAPI *GetVdmPointerFunction)(DWORD, DWORD, BOOL);
+
+struct Kernel16 {
+  bool started;
+  LoadLibrary16Function loadLibrary;
+  FreeLibrary16Function freeLibrary;
+  GetProcAddress16Function getProcAddress;
+  Callback16Function callback;
+  GlobalAllocLock16Function allocLock;
+  GlobalUnlockFree16Function unlockFree;
+  GetVdmPointerFunction vdmPointer;
+} kernel16;
+
+enum {
+  CALL_PASCAL = 0,      // WOWCallback16Ex: the callee pops its arguments
+  FIXED_ZEROED = 0x42,  // GMEM_FIXED | GMEM_ZEROINIT
+  DOS_HEADER_SIZE = 64,
+  NEW_HEADER_AT = 0x3c,  // where the DOS header keeps the offset of the Windows header
+  NE_RESIDENT_NAMES_AT = 0x26,  // in the NE header: the resident-name table, from the header
+  THREAD_STACK16 = 0xc0,  // the thread block's word for the 16-bit stack (or the 32-bit one while 16-bit code runs)
+  STACK_TOP_RESERVE = 0x100,  // zeroed room at the top, where Wine looks for the caller's frame
+};
+
+// Windows' load errors (a 16-bit handle below 32 is one of them).
+const char *LoadErrorName(WORD code) {
+  switch (code) {
+    case 0: return "out of memory, or the file is damaged";
+    case 2: return "file not found, or a library it needs is missing";
+    case 3: return "path not found";
+    case 5: return "access denied";
+    case 6: return "a library that needs one data segment per task";
+    case 8: return "not enough memory";
+    case 10: return "needs another version of Windows";
+    case 11: return "not a valid Windows executable";
+    case 12: return "an OS/2 program";
+    case 13: return "a DOS 4.0 program";
+    case 14: return "an executable of unknown type";
+    case 15: return "a real-mode program";
+    case 16: return "a second instance of a program with several data segments";
+    case 19: return "a compressed executable";
+    case 20: return "a library it needs is not valid";
+    case 21: return "needs 32-bit Windows";
+  }
+  return "unknown load error";
+}
+
+template <typename Function> Function Find(HMODULE module, LPCSTR name) {
+  return module ? (Function)(void *)GetProcAddress(module, name) : NULL;
+}
+
+uint32_t LittleLong(const unsigned char *bytes) {
+  return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | (uint32_t)bytes[3] << 24;
+}
+
+// The file, whether it starts as an executable does, and where its Windows
+// header starts (0 when it names none).
+HANDLE OpenExecutable(const char *path, bool *executable, DWORD *headerAt) {
+  *executable = false;
+  *headerAt = 0;
+  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, NULL);
+  if (file == INVALID_HANDLE_VALUE) return file;
+  unsigned char dos[DOS_HEADER_SIZE];
+  DWORD got = 0;
+  if (ReadFile(file, dos, sizeof dos, &got, NULL) && got == sizeof dos && dos[0] == 'M' && dos[1] == 'Z') {
+    *executable = true;
+    DWORD at = LittleLong(dos + NEW_HEADER_AT);
+    if (at >= sizeof dos) *headerAt = at;
+  }
+  return file;
+}
+
+bool ReadAt(HANDLE file, DWORD at, void *bytes, DWORD count) {
+  DWORD got = 0;
+  return SetFilePointer(file, (LONG)at, NULL, FILE_BEGIN) == at && ReadFile(file, bytes, count, &got, NULL) &&
+         got == count;
+}
+
+}  // namespace
+
+ModuleKind ReadModuleKind(const char *path, char *error, size_t errorWidth) {
+  bool executable;
+  DWORD headerAt;
+  HANDLE file = OpenExecutable(path, &executable, &headerAt);
+  if (file == INVALID_HANDLE_VALUE) {
+    DWORD code = GetLastError();
+    FormatText(error, errorWidth, "%s (error %lu)",
+               code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? "no such file" : "cannot open it",
+               code);
+    return MODULE_UNREADABLE;
+  }
+  unsigned char signature[4];
+  ModuleKind kind = MODULE_NOT_WINDOWS;
+  if (headerAt && ReadAt(file, headerAt, signature, 2)) {
+    if (signature[0] == 'N' && signature[1] == 'E')
+      kind = MODULE_NE;
+    else if (ReadAt(file, headerAt, signature, 4) && memcmp(signature, "PE\0\0", 4) == 0)
+      kind = MODULE_PE;
+  }
+  CloseHandle(file);
+  if (kind == MODULE_NOT_WINDOWS)
+    CopyText(error, errorWidth, executable ? "not a Windows library: no NE or PE header"
+                                           : "not a Windows library: no executable header");
+  else if (errorWidth > 0)
+    error[0] = '\0';
+  return kind;
+}
+
+bool ReadModuleName16(const char *path, char *name, size_t width) {
+  bool executable;
+  DWORD headerAt;
+  HANDLE file = OpenExecutable(path, &executable, &headerAt);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  unsigned char header[NE_RESIDENT_NAMES_AT + 2];
+  unsigned char entry[256];
+  bool found = headerAt && ReadAt(file, headerAt, header, sizeof header) && header[0] == 'N' && header[1] == 'E';
+  if (found) {
+    DWORD at = headerAt + (header[NE_RESIDENT_NAMES_AT] | header[NE_RESIDENT_NAMES_AT + 1] << 8);
+    found = ReadAt(file, at, entry, 1) && entry[0] > 0 && ReadAt(file, at + 1, entry + 1, entry[0]);
+  }
+  CloseHandle(file);
+  if (found) CopyTextPart(name, width, (const char *)entry + 1, entry[0]);
+  return found;
+}
+
+bool Win16Start(char *error, size_t errorWidth) {
+  if (kernel16.started) return true;
+  HMODULE kernel32 = GetModuleHandleA("kernel32.dll");
+  HMODULE wow32 = LoadLibraryA("wow32.dll");
+  kernel16.loadLibrary = Find<LoadLibrary16Function>(kernel32, (LPCSTR)35);
+  kernel16.freeLibrary = Find<FreeLibrary16Function>(kernel32, (LPCSTR)36);
+  kernel16.getProcAddress = Find<GetProcAddress16Function>(kernel32, (LPCSTR)37);
+  kernel16.callback = Find<Callback16Function>(wow32, "WOWCallback16Ex");
+  kernel16.allocLock = Find<GlobalAllocLock16Function>(wow32, "WOWGlobalAllocLock16");
+  kernel16.unlockFree = Find<GlobalUnlockFree16Function>(wow32, "WOWGlobalUnlockFree16");
+  kernel16.vdmPointer = Find<GetVdmPointerFunction>(wow32, "WOWGetVDMPointer");
+  if (!kernel16.loadLibrary || !kernel16.freeLibrary || !kernel16.getProcAddress ||
+      !kernel16.callback || !kernel16.allocLock || !kernel16.unlockFree || !kernel16.vdmPointer) {
+    CopyText(error, errorWidth, "this Wine has no 16-bit Windows (wow32.dll or the 16-bit kernel is missing)");
+    return false;
+  }
+  WORD user = kernel16.loadLibrary("user.exe");
+  if (user < 32) {
+    FormatText(error, errorWidth, "cannot load the 16-bit USER (error %u: %s)", user, LoadErrorName(user));
+    return false;
+  }
+  kernel16.started = true;
+  return true;
+}
+
+WORD Win16Load(const char *path, char *error, size_t errorWidth) {
+  WORD module = kernel16.loadLibrary(path);
+  if (module >= 32) return module;
+  FormatText(error, errorWidth, "error %u: %s", module, LoadErrorName(module));
+  return 0;
+}
+
+void Win16Free(WORD module) { kernel16.freeLibrary(module); }
+
+FarPointer Win16Export(WORD module, const char *name) {
+  return kernel16.getProcAddress(module, name);
+}
+
+void AddWord(Win16Args &args, WORD value) {
+  if (args.top > 0) args.words[--args.top] = value;
+}
+
+// Pascal pushes the first argument first, so it lies highest; a long lies high
+// word above low.
+void AddLong(Win16Args &args, DWORD value) {
+  AddWord(args, HIWORD(value));
+  AddWord(args, LOWORD(value));
+}
+
+DWORD Win16Call(FarPointer function, const Win16Args &args) {
+  DWORD result = 0;
+  kernel16.callback(function, CALL_PASCAL, (DWORD)(Win16Args::MOST_WORDS - args.top) * sizeof(WORD),
+                    (PVOID)&args.words[args.top], &result);
+  return result;
+}
+
+FarBlock Win16Alloc(DWORD size) {
+  WORD handle;
+  FarBlock block;
+  block.at = kernel16.allocLock(FIXED_ZEROED, size, &handle);
+  block.flat = block.at ? kernel16.vdmPointer(block.at, size, TRUE) : NULL;
+  if (block.flat == NULL) block.at = 0;
+  return block;
+}
+
+void Win16FreeBlock(FarBlock &block) {
+  if (block.at) kernel16.unlockFree(block.at);
+  block.at = 0;
+  block.flat = NULL;
+}
+
+void *Win16Flat(FarPointer pointer, DWORD size) {
+  return pointer ? kernel16.vdmPointer(pointer, size, TRUE) : NULL;
+}
+
+FarPointer Win16CurrentStack() { return __readfsdword(THREAD_STACK16); }
+
+void Win16SetCurrentStack(FarPointer stack) { __writefsdword(THREAD_STACK16, stack); }
+
+FarPointer Win16NewStack(DWORD size) {
+  if (size > 0x10000 || size < 2 * STACK_TOP_RESERVE) return 0;
+  FarBlock block = Win16Alloc(size);
+  if (block.at == 0) return 0;
+  // An even offset: the stack is word-aligned. The block is zeroed, so the
+  // reserve at the top reads as "no caller".
+  return block.at + ((size - STACK_TOP_RESERVE) & ~1u);
+}
+
+void Win16FreeStack(FarPointer stack) {
+  if (stack) kernel16.unlockFree(stack & 0xffff0000u);
+}
