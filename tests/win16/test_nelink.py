@@ -241,6 +241,10 @@ ERRORS = [
      {"got": "global start\nsection .data\nvar: dd 0\nsection .text\n"
              "start: mov eax, var wrt ..gotoff\n"},
      [], [["got.o: .text+0x2", "R_386_GOTOFF", ".data", "cannot be expressed"]]),
+    ("a 16-bit value that does not fit",
+     {"w": "global start\nextern far_away\nsection .text\nstart: mov ax, far_away\n",
+      "abs": "global far_away\nfar_away equ 0x12345\n"},
+     [], [["w.o: .text+0x1", "far_away+0 is 0x12345", "does not fit"]]),
     ("a far pointer import in a 16-bit word",
      {"w": "global start\nextern __ne_imp__KERNEL__GETVERSION\nsection .text\nstart: o32 ret\n"
            "section .data\ndw __ne_imp__KERNEL__GETVERSION\n"},
@@ -260,6 +264,13 @@ ERRORS = [
     ("a start-up symbol nothing defines",
      {"e": "global begin\nsection .text\nbegin: o32 ret\n"},
      [], [["--entry start", "no object defines start"]]),
+    ("a common symbol",
+     {"c": "global start\ncommon shared_buffer 100\nsection .text\nstart: o32 ret\n"},
+     [], [["c.o: shared_buffer is a common symbol", "-fno-common"]]),
+    ("a section an NE file has no place for",
+     {"f": "global start\nsection .text\nstart: o32 ret\n"
+           "section .fini_array progbits alloc write align=4\ndd start\n"},
+     [], [["f.o: section .fini_array has no place"]]),
     ("a symbol defined twice",
      {"a": "global start\nsection .text\nstart: o32 ret\n",
       "b": "global start\nsection .text\nstart: o32 ret\n"},
