@@ -3,11 +3,13 @@ for a file that is not a sound NE file."""
 
 import struct
 import subprocess
+from pathlib import Path
 
 import pytest
 
 import ne_reader
-from conftest import REPO
+
+REPO = Path(__file__).resolve().parents[2]
 
 SOURCE = """
 global start, entry_one

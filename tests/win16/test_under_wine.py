@@ -5,11 +5,11 @@ wrong file or none."""
 
 import subprocess
 import sys
+from pathlib import Path
 
 import pytest
 
-from conftest import REPO
-
+REPO = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(REPO / "harness"))
 import host_harness  # noqa: E402
 
