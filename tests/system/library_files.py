@@ -1,7 +1,7 @@
-"""What the tests read back from built libraries: the dialog templates (the
-Win32 ones from a PE file's resource section, the Win16 ones from an NE file's
-resource table), and an NE file's exports and imported modules. The templates
-come in the same plain form from both, so that a test can compare them:
+"""The dialog templates that the tests read back from built libraries: the Win32
+ones from a PE file's resource section, the Win16 ones from an NE file's
+resource table (with win16/ne_reader.py), both in the same plain form, so that a
+test can compare them:
 
     {"style", "rect": (x, y, cx, cy), "class", "caption", "font": (points, face),
      "controls": [{"class", "id", "rect", "style", "text"}, ...]}
@@ -9,6 +9,11 @@ come in the same plain form from both, so that a test can compare them:
 Ids are unsigned 16-bit (a static text's -1 is 0xFFFF) in both."""
 
 import struct
+import sys
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "win16"))
+import ne_reader  # noqa: E402
 
 RT_DIALOG = 5
 DS_SETFONT = 0x40
@@ -108,66 +113,12 @@ def win32_dialog(data):
             "caption": caption, "font": font, "controls": controls}
 
 
-# --- NE: names and the resource table --------------------------------------------
-
-def _ne_header(data, path):
-    ne = struct.unpack_from("<I", data, 0x3C)[0]
-    assert data[:2] == b"MZ" and data[ne:ne + 2] == b"NE", f"{path}: not an NE file"
-    return ne
-
-
-def _name_table(data, at):
-    """(name, ordinal) of a resident or non-resident names table."""
-    names = []
-    while data[at]:
-        length = data[at]
-        names.append((data[at + 1:at + 1 + length].decode("ascii"),
-                      struct.unpack_from("<H", data, at + 1 + length)[0]))
-        at += 3 + length
-    return names
-
-
-def ne_exports(path):
-    """The exported names (resident and non-resident, without the module's name and
-    description), each with its ordinal."""
-    data = path.read_bytes()
-    ne = _ne_header(data, path)
-    resident = _name_table(data, ne + struct.unpack_from("<H", data, ne + 0x26)[0])
-    nonresident = _name_table(data, struct.unpack_from("<I", data, ne + 0x2C)[0])
-    return dict(resident[1:] + nonresident[1:])
-
-
-def ne_imported_modules(path):
-    data = path.read_bytes()
-    ne = _ne_header(data, path)
-    count = struct.unpack_from("<H", data, ne + 0x1E)[0]
-    references = ne + struct.unpack_from("<H", data, ne + 0x28)[0]
-    names = ne + struct.unpack_from("<H", data, ne + 0x2A)[0]
-    modules = []
-    for n in range(count):
-        at = names + struct.unpack_from("<H", data, references + 2 * n)[0]
-        modules.append(data[at + 1:at + 1 + data[at]].decode("ascii"))
-    return modules
-
+# --- NE: the resource table, through the project's NE reader -------------------
 
 def ne_dialogs(path):
     """{template id: bytes} of every RT_DIALOG resource with a numeric id."""
-    data = path.read_bytes()
-    ne = _ne_header(data, path)
-    table = ne + struct.unpack_from("<H", data, ne + 0x24)[0]
-    shift = struct.unpack_from("<H", data, table)[0]
-    at = table + 2
-    found = {}
-    while True:
-        kind, count = struct.unpack_from("<HH", data, at)
-        if kind == 0:
-            return found
-        at += 8
-        for _ in range(count):
-            start, length, _, name = struct.unpack_from("<HHHH", data, at)
-            at += 12
-            if kind == 0x8000 | RT_DIALOG and name & 0x8000:
-                found[name & 0x7FFF] = data[start << shift:(start + length) << shift]
+    return {r.name: r.data for r in ne_reader.read_ne(path).resources
+            if r.type_id == RT_DIALOG and isinstance(r.name, int)}
 
 
 def _narrow_text(data, at):

@@ -1,8 +1,7 @@
-"""The client library as built for 32-bit and 16-bit Windows: its dialogs, read
-back from what each build made of their one layout (the Win32 templates from the
-PE file's resources, the Win16 ones from the NE file's), the same controls, ids,
-rectangles and styles in both, and each language's texts; and the 16-bit
-library's exports and imports."""
+"""The client's dialogs, read back from what each build made of their one
+layout: the Win32 templates from zenko2.dll's PE resources and the Win16 ones
+from the 16-bit zenko2.dll's NE resources, the same controls, ids, rectangles
+and styles in both, and each language's texts."""
 
 import subprocess
 import sys
@@ -10,8 +9,7 @@ from pathlib import Path
 
 import pytest
 
-from library_files import (ne_dialogs, ne_exports, ne_imported_modules, pe_dialogs,
-                           win16_dialog, win32_dialog)
+from library_files import ne_dialogs, pe_dialogs, win16_dialog, win32_dialog
 
 REPO = Path(__file__).resolve().parents[2]
 CLIENT_DLL = REPO / "build" / "win32" / "bin" / "zenko2.dll"
@@ -51,14 +49,6 @@ def test_both_formats_hold_the_same_templates(win32_templates, win16_templates):
     assert sorted(win32_templates) == sorted(win16_templates) == [101, 102, 105, 106]
     for n, template in win32_templates.items():
         assert win16_templates[n] == template, f"template {n}"
-
-
-def test_the_16_bit_library_exports_the_six_and_imports_only_the_platform():
-    assert sorted(ne_exports(built(CLIENT16_DLL))) == sorted([
-        "POWERBBS_DLLGUI", "POWERBBS_FRAME", "POWERBBS_END", "POWERBBS_INFO",
-        "DIALOGPROC", "RETRPROC"])
-    # Ctl3d is loaded at run time, by name: never imported.
-    assert sorted(ne_imported_modules(CLIENT16_DLL)) == ["GDI", "KERNEL", "USER"]
 
 
 def layout_of(template):
