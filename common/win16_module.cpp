@@ -26,15 +26,21 @@ struct Kernel16 {
   GlobalAllocLock16Function allocLock;
   GlobalUnlockFree16Function unlockFree;
   GetVdmPointerFunction vdmPointer;
+  DWORD stackSlot;  // the thread block's word that holds the current 16-bit stack
 } kernel16;
 
 enum {
   CALL_PASCAL = 0,      // WOWCallback16Ex: the callee pops its arguments
   FIXED_ZEROED = 0x42,  // GMEM_FIXED | GMEM_ZEROINIT
   DOS_HEADER_SIZE = 64,
+  // Where Wine may keep the thread's 16-bit stack: WOW32Reserved, then the
+  // thread block's words reserved for the system.
+  STACK_SLOTS_FROM = 0xc0,
+  STACK_SLOTS_TO = 0x1a4,
+  STACK_SEGMENT_LIMIT = 0xffff,
+  STACK_TOP_FROM = 0xff00,  // a thread's stack starts below a frame at its top
   NEW_HEADER_AT = 0x3c,  // where the DOS header keeps the offset of the Windows header
   NE_RESIDENT_NAMES_AT = 0x26,  // in the NE header: the resident-name table, from the header
-  THREAD_STACK16 = 0xc0,  // the thread block's word for the 16-bit stack (or the 32-bit one while 16-bit code runs)
   STACK_TOP_RESERVE = 0x100,  // zeroed room at the top, where Wine looks for the caller's frame
 };
 
@@ -91,6 +97,23 @@ bool ReadAt(HANDLE file, DWORD at, void *bytes, DWORD count) {
   DWORD got = 0;
   return SetFilePointer(file, (LONG)at, NULL, FILE_BEGIN) == at && ReadFile(file, bytes, count, &got, NULL) &&
          got == count;
+}
+
+// Which word of the thread block holds the thread's 16-bit stack differs between
+// Wine's versions. Before any 16-bit call it points near the top of the stack
+// segment of 64 KiB that Wine gave the thread: the first word that does.
+DWORD FindStackSlot() {
+  for (DWORD at = STACK_SLOTS_FROM; at < STACK_SLOTS_TO; at += 4) {
+    DWORD value = __readfsdword(at);
+    WORD selector = HIWORD(value);
+    LDT_ENTRY entry;
+    if ((selector & 7) != 7 || LOWORD(value) < STACK_TOP_FROM ||
+        !GetThreadSelectorEntry(GetCurrentThread(), selector, &entry))
+      continue;
+    DWORD limit = entry.LimitLow | (DWORD)entry.HighWord.Bits.LimitHi << 16;
+    if (limit == STACK_SEGMENT_LIMIT) return at;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -161,6 +184,11 @@ bool Win16Start(char *error, size_t errorWidth) {
     FormatText(error, errorWidth, "cannot load the 16-bit USER (error %u: %s)", user, LoadErrorName(user));
     return false;
   }
+  kernel16.stackSlot = FindStackSlot();
+  if (kernel16.stackSlot == 0) {
+    CopyText(error, errorWidth, "cannot find this Wine's 16-bit stack in the thread block");
+    return false;
+  }
   kernel16.started = true;
   return true;
 }
@@ -215,9 +243,9 @@ void *Win16Flat(FarPointer pointer, DWORD size) {
   return pointer ? kernel16.vdmPointer(pointer, size, TRUE) : NULL;
 }
 
-FarPointer Win16CurrentStack() { return __readfsdword(THREAD_STACK16); }
+FarPointer Win16CurrentStack() { return __readfsdword(kernel16.stackSlot); }
 
-void Win16SetCurrentStack(FarPointer stack) { __writefsdword(THREAD_STACK16, stack); }
+void Win16SetCurrentStack(FarPointer stack) { __writefsdword(kernel16.stackSlot, stack); }
 
 FarPointer Win16NewStack(DWORD size) {
   if (size > 0x10000 || size < 2 * STACK_TOP_RESERVE) return 0;

@@ -68,10 +68,10 @@ inline DWORD Win16CommandLParam(WPARAM wParam, LPARAM lParam) {
   return MAKELONG(LOWORD(lParam), HIWORD(wParam));
 }
 
-// Wine keeps the thread's current 16-bit stack (a far pointer) in the thread
-// block and swaps it with the 32-bit stack at each call between the two sizes.
-// Code that runs 16-bit calls on several fibers gives each fiber a stack of its
-// own and swaps it with the fiber.
+// Wine keeps the thread's current 16-bit stack (a far pointer) in a word of the
+// thread block (Win16Start finds which) and swaps it with the 32-bit stack at
+// each call between the two sizes. Code that runs 16-bit calls on several
+// fibers gives each fiber a stack of its own and swaps it with the fiber.
 FarPointer Win16CurrentStack();
 void Win16SetCurrentStack(FarPointer stack);
 // A fresh 16-bit stack of the given size (at most 64 KiB): the far pointer to
