@@ -4,11 +4,13 @@ a Windows 3.x NE library with exactly the door's five exports, importing only th
 preset), a missing file is a failure, not a skip."""
 
 import json
+from pathlib import Path
 
 import pytest
 
 import ne_reader
-from conftest import REPO
+
+REPO = Path(__file__).resolve().parents[2]
 
 DOOR = REPO / "build" / "win16" / "zenko.dll"
 EXPORTS = {"POWERBBS_MAIN", "POWERBBS_DLLGUI", "POWERBBS_FRAME", "POWERBBS_END", "CONTROLPROC"}

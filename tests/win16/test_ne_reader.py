@@ -3,11 +3,13 @@ for a file that is not a sound NE file."""
 
 import struct
 import subprocess
+from pathlib import Path
 
 import pytest
 
 import ne_reader
-from conftest import REPO
+
+REPO = Path(__file__).resolve().parents[2]
 
 SOURCE = """
 global start, entry_one
@@ -30,6 +32,35 @@ def linked(tools):
                                "--res", script, name="DUMPME")
     assert done.returncode == 0, done.stderr
     return out
+
+
+def chained_selector(tools, second_link):
+    """The linker's one code fixup (a selector at 0011) made a chain, as other linkers
+    write them: the patched word holds the next offset of the same fixup."""
+    obj = tools.asm("chain", """
+global start
+extern __ne_seg_DGROUP
+section .text
+start: mov ax, __ne_seg_DGROUP
+  mov bx, 0
+  o32 ret
+""")
+    out, done = tools.run_link([obj], "--export", "START=start")
+    assert done.returncode == 0, done.stderr
+    data = bytearray(out.read_bytes())
+    code = ne_reader.parse_ne(bytes(data)).segments[0]
+    first, second = 0x11, 0x14                       # mov ax, SEL / mov bx, SEL
+    struct.pack_into("<H", data, code.file_offset + first, second)
+    struct.pack_into("<H", data, code.file_offset + second, second_link)
+    struct.pack_into("<B", data, code.file_offset + code.length + 2 + 1, 0)   # not additive
+    return bytes(data)
+
+
+def test_a_fixup_chain_is_followed_through_the_patched_words(tools):
+    [f] = ne_reader.parse_ne(chained_selector(tools, 0xFFFF)).fixups
+    assert f.offsets == [0x11, 0x14] and not f.additive
+    with pytest.raises(ne_reader.NEFormatError, match="fixup chain at 0x0014 loops"):
+        ne_reader.parse_ne(chained_selector(tools, 0x11))
 
 
 def ne_dump(path):

@@ -220,7 +220,8 @@ def test_resources_by_number_and_by_name(tools):
 
 
 ERRORS = [
-    # (what, objects {name: nasm source}, options, fragments of each line of the message)
+    # (what, objects {name: nasm source, or name.cpp: C++}, options, fragments of each
+    # line of the message)
     ("code over 64 KB",
      {"big": "global start, big_code:function (big_end - big_code)\nsection .text\nstart:\n"
              "big_code: times 70000 nop\nbig_end:\n"},
@@ -233,6 +234,9 @@ ERRORS = [
      {"u": "global start\nextern missing_one, missing_two\nsection .text\n"
            "start: call dword missing_one\n  call dword missing_two\n  call dword missing_one\n"},
      [], [["u.o: undefined symbol missing_one"], ["u.o: undefined symbol missing_two"]]),
+    ("a C++ symbol is named as the source spells it",
+     {"visit.cpp": 'void send_reply(int code);\nextern "C" void start() { send_reply(226); }\n'},
+     [], [["visit.o: undefined symbol send_reply(int) (_Z10send_replyi)"]]),
     ("PC-relative reference from code into DGROUP",
      {"pc": "global start\nextern table\nsection .text\nstart: call dword table\n",
       "table": "global table\nsection .data\ntable: dd 0\n"},
@@ -280,7 +284,8 @@ ERRORS = [
 
 @pytest.mark.parametrize("what,sources,options,lines", ERRORS, ids=[e[0] for e in ERRORS])
 def test_errors_name_the_object_and_the_symbol(tools, what, sources, options, lines):
-    objects = [tools.asm(name, source) for name, source in sources.items()]
+    objects = [tools.cpp(name[:-4], source) if name.endswith(".cpp") else tools.asm(name, source)
+               for name, source in sources.items()]
     out, done = tools.run_link(objects, *options)
     assert done.returncode == 1
     assert "Traceback" not in done.stderr and done.stdout == ""
