@@ -41,6 +41,13 @@ enum {
   STACK_TOP_FROM = 0xff00,  // a thread's stack starts below a frame at its top
   NEW_HEADER_AT = 0x3c,  // where the DOS header keeps the offset of the Windows header
   NE_RESIDENT_NAMES_AT = 0x26,  // in the NE header: the resident-name table, from the header
+  NE_HEADER_SIZE = 0x40,
+  NE_SEGMENT_COUNT_AT = 0x1c,
+  NE_SEGMENT_TABLE_AT = 0x22,    // from the header
+  NE_ALIGNMENT_SHIFT_AT = 0x32,
+  NE_SEGMENT_ENTRY_SIZE = 8,     // sector, bytes in the file (0: 64 KiB), flags, memory
+  NE_SEGMENT_RELOCATIONS = 0x100,  // the segment's fixups follow its bytes
+  NE_FIXUP_SIZE = 8,
   STACK_TOP_RESERVE = 0x100,  // zeroed room at the top, where Wine looks for the caller's frame
 };
 
@@ -97,6 +104,44 @@ bool ReadAt(HANDLE file, DWORD at, void *bytes, DWORD count) {
   DWORD got = 0;
   return SetFilePointer(file, (LONG)at, NULL, FILE_BEGIN) == at && ReadFile(file, bytes, count, &got, NULL) &&
          got == count;
+}
+
+unsigned LittleWord(const unsigned char *bytes) { return bytes[0] | bytes[1] << 8; }
+
+// Whether every segment's bytes and fixups lie inside the file. Wine's 16-bit
+// loader does not look: it runs a library cut short, whose missing code reads
+// as zeros, and the program dies in it. False, with the reason in error.
+bool SegmentsInFile(const char *path, char *error, size_t errorWidth) {
+  bool executable;
+  DWORD headerAt;
+  HANDLE file = OpenExecutable(path, &executable, &headerAt);
+  if (file == INVALID_HANDLE_VALUE) return true;  // the loader names what is wrong
+  DWORD size = GetFileSize(file, NULL);
+  unsigned char header[NE_HEADER_SIZE];
+  bool whole = headerAt && ReadAt(file, headerAt, header, sizeof header);
+  unsigned count = whole ? LittleWord(header + NE_SEGMENT_COUNT_AT) : 0;
+  DWORD table = whole ? headerAt + LittleWord(header + NE_SEGMENT_TABLE_AT) : 0;
+  unsigned shift = whole ? LittleWord(header + NE_ALIGNMENT_SHIFT_AT) : 0;
+  if (shift == 0) shift = 9;  // 0 means the old default of 512-byte sectors
+  unsigned cut = 0;           // the first segment that runs past the end, from 1
+  for (unsigned index = 0; whole && cut == 0 && index < count; index++) {
+    unsigned char entry[NE_SEGMENT_ENTRY_SIZE];
+    whole = ReadAt(file, table + index * NE_SEGMENT_ENTRY_SIZE, entry, sizeof entry);
+    if (!whole || LittleWord(entry) == 0) continue;  // a segment with no bytes in the file
+    unsigned long long at = (unsigned long long)LittleWord(entry) << (shift > 16 ? 16 : shift);
+    unsigned long long end = at + (LittleWord(entry + 2) ? LittleWord(entry + 2) : 0x10000);
+    unsigned char fixups[2];
+    if (LittleWord(entry + 4) & NE_SEGMENT_RELOCATIONS)
+      end = end + 2 <= size && ReadAt(file, (DWORD)end, fixups, 2) ? end + 2 + LittleWord(fixups) * NE_FIXUP_SIZE
+                                                                 : end + 2;
+    if (end > size) cut = index + 1;
+  }
+  CloseHandle(file);
+  if (!whole)
+    CopyText(error, errorWidth, "the file is cut short: its segment table runs past its end");
+  else if (cut)
+    FormatText(error, errorWidth, "the file is cut short: segment %u runs past its end", cut);
+  return whole && cut == 0;
 }
 
 // Which word of the thread block holds the thread's 16-bit stack differs between
@@ -194,6 +239,7 @@ bool Win16Start(char *error, size_t errorWidth) {
 }
 
 WORD Win16Load(const char *path, char *error, size_t errorWidth) {
+  if (!SegmentsInFile(path, error, errorWidth)) return 0;
   WORD module = kernel16.loadLibrary(path);
   if (module >= 32) return module;
   FormatText(error, errorWidth, "error %u: %s", module, LoadErrorName(module));

@@ -32,7 +32,7 @@ bool ReadModuleName16(const char *path, char *name, size_t width);
 bool Win16Start(char *error, size_t errorWidth);
 
 // Loads a 16-bit library (after Win16Start): its module handle, or 0 with the
-// reason (Windows' load error by number and by name) in error.
+// reason in error (a file cut short, or Windows' load error by number and name).
 WORD Win16Load(const char *path, char *error, size_t errorWidth);
 void Win16Free(WORD module);
 // The far address of an export by name, 0 when the library has none.

@@ -73,6 +73,12 @@ def truncated_ne():
     return win16_test_door()[:0x200]
 
 
+def ne_cut_in_half():
+    """The 16-bit test door's first half: its code segment ends early."""
+    data = win16_test_door()
+    return data[:len(data) // 2]
+
+
 def ne_without_main():
     """The 16-bit test door with its POWERBBS_MAIN export renamed."""
     data = win16_test_door()
@@ -84,10 +90,11 @@ def ne_without_main():
     (None, "no such file"),
     (lambda: b"not a library\r\n", "not a Windows library: no executable header"),
     (dos_program, "not a Windows library: no NE or PE header"),
-    (truncated_ne, "a 16-bit library that does not load (error "),
+    (truncated_ne, "a 16-bit library that does not load (the file is cut short: segment "),
+    (ne_cut_in_half, "a 16-bit library that does not load (the file is cut short: segment "),
     (ne_without_main, "a 16-bit library without the POWERBBS_MAIN export"),
     ("kernel32.dll", "a Win32 DLL without the POWERBBS_MAIN export"),
-], ids=["missing", "text", "dos-program", "truncated-ne", "ne-without-main", "win32-dll"])
+], ids=["missing", "text", "dos-program", "truncated-ne", "cut-in-half", "ne-without-main", "win32-dll"])
 def test_a_door_that_cannot_be_loaded_gets_one_line_naming_it(tmp_path, make, reason):
     if isinstance(make, str):
         door = make

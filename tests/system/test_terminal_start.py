@@ -44,13 +44,17 @@ def test_a_terminal_that_cannot_start(caller_prefixes, taken, message):
      "it lacks POWERBBS_DLLGUI, POWERBBS_FRAME or POWERBBS_END"),
     (WIN16_BUILD.client.parent / "ctl3d-full.dll",
      "it lacks POWERBBS_DLLGUI, POWERBBS_FRAME or POWERBBS_END"),
-], ids=["missing", "not-a-library", "win32-library", "win16-library"])
+    (lambda: WIN16_BUILD.client.read_bytes()[:WIN16_BUILD.client.stat().st_size // 2],
+     "a 16-bit library that does not load (the file is cut short: segment 1 runs past its end)"),
+], ids=["missing", "not-a-library", "win32-library", "win16-library", "win16-cut-short"])
 def test_a_client_that_does_not_load_is_named_with_the_reason(caller_prefixes, tmp_path, client,
                                                               reason):
     prepare_prefix(CALLER_PREFIX)
     path = tmp_path / "zenko2.dll"
     if isinstance(client, Path):
         shutil.copy(client, path)
+    elif callable(client):
+        path.write_bytes(client())
     elif client is not None:
         path.write_bytes(client)
     result = subprocess.run([
