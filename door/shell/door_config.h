@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 
+#include "core/reach_rules.h"
 #include "core/setting_texts.h"
 
 enum DoorConfigWidth {
@@ -47,6 +48,11 @@ struct DoorConfig {
   // replyTimeoutRejected holds a value that could not be used.
   int replyTimeout;
   char replyTimeoutRejected[SETTING_WIDTH];
+  // ReachNetworks and ReachPorts: where a caller may make the door connect. The
+  // entries left out of each, as given, for the log line at the visit's start.
+  ReachRules reach;
+  char reachNetworksRejected[REACH_LIST_WIDTH];
+  char reachPortsRejected[REACH_LIST_WIDTH];
   // ServerList, ServerName, Back, Help
   char serverMenuKeys[SERVER_MENU_KEYS_WIDTH];
   // Show, UpDir, Help, Download, ChangeDir, Back
