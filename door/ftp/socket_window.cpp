@@ -282,7 +282,11 @@ bool ReceiveData(Session &session) {
     return false;
   }
   session.lastHeard = GetTickCount();
-  if (WriteLocalFile(session, buffer, received)) {
+  // A listing or Show is stored as the front end may show it; a download as it came.
+  bool shown = IsListingInProgress(session.state) || IsShowInProgress(session.state);
+  bool stored = shown ? EventsOf(session).storeShownData(session, buffer, received)
+                      : WriteLocalFile(session, buffer, received);
+  if (stored) {
     if (IsReceivingFile(session.state)) session.bytesReceived += received;
   } else {
     session.aborted = 1;

@@ -90,6 +90,10 @@ bool WriteLocalFile(Session &session, const char *bytes, int count) {
   return written == (DWORD)count;
 }
 
+bool StoreAsReceived(Session &session, const char *bytes, int count) {
+  return count == 0 || WriteLocalFile(session, bytes, count);
+}
+
 bool OpenListingFile(Session &session) {
   CopyText(session.listingPath, doorConfig.folder);
   AppendText(session.listingPath, "LIST|NODE#|.CMD");
@@ -105,9 +109,11 @@ bool OpenTransferFile(Session &session) {
 }
 
 void FinishTransfer(Session &session) {
-  CloseLocalFile(session);
   const EngineEvents &events = EventsOf(session);
   int state = session.state;
+  bool shown = IsListingInProgress(state) || IsShowInProgress(state);
+  if (shown && session.localFile > 0) events.storeShownData(session, 0, 0);
+  CloseLocalFile(session);
   if (IsListingInProgress(state)) {
     SetControlState(session, CS_LIST_DONE);
     if (CurrentFileExists(session, session.listingPath)) events.listingReady(session);

@@ -97,6 +97,9 @@ void ReadDoorConfig() {
   char sendDownloads[SETTING_WIDTH];
   ReadSetting("SendDownloads", "0", sendDownloads, sizeof sendDownloads);
   c.sendDownloads = sendDownloads[0] == '1' && sendDownloads[1] == '\0';
+  char showColours[SETTING_WIDTH];
+  ReadSetting("ShowColours", "0", showColours, sizeof showColours);
+  c.showColours = showColours[0] == '1' && showColours[1] == '\0';
   ReadNumberSetting("ReadBlock", READ_BLOCK_DEFAULT, READ_BLOCK_SMALLEST, READ_BLOCK_LARGEST,
                     c.readBlock, c.readBlockRejected);
   ReadNumberSetting("ReplyTimeout", REPLY_TIMEOUT_DEFAULT, REPLY_TIMEOUT_SMALLEST,

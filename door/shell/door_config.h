@@ -39,6 +39,10 @@ struct DoorConfig {
   // graphical terminal (SendFile), as text mode offers it; 0 keeps it in the
   // transfer folder only.
   bool sendDownloads;
+  // ShowColours=1: the SGR colour sequences of a shown file reach a text
+  // caller's terminal, for ANSI art; every other control of the server's is
+  // shown as a stand-in all the same (core/shown_text.h).
+  bool showColours;
   // READ_BLOCK_SMALLEST to READ_BLOCK_LARGEST; the default when the value given
   // is not a number or lies outside the range, and then readBlockRejected holds
   // the value as given, for the log line at the visit's start.

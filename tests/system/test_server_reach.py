@@ -62,8 +62,8 @@ def test_a_refused_server_is_one_line_and_never_dialled(text_door, start_ftp_ser
     visit.connect(f"127.0.0.1:{listener.port}")
     seen = visit.expect(PAUSE_PROMPT, timeout=SERVER_TIMEOUT)
     # The banner, the refusal and the Pause: no "connecting", no second word.
-    assert re.fullmatch(re.escape(CLEAR_SCREEN) + r"\x1b\[[0-9;]*m" + BANNER
-                        + r"[^\r\n]*\r\n\r\n" + re.escape(line) + r"\r\n" + PAUSE_PROMPT, seen), seen
+    assert re.fullmatch(re.escape(CLEAR_SCREEN) + r"\x1b\[[0-9;]*m" + BANNER + r"[^\r\n]*\r\n\r\n"
+                        + re.escape(line) + r"\r\n" + PAUSE_PROMPT, seen), seen
     assert line in door.host.log_texts(node=1)
     assert listener.connections() == 0
     visit.caller.send(" ")
