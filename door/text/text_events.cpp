@@ -115,9 +115,8 @@ void ShownFileMade(Session &session, bool show) {
 }
 
 // Filtered output is written as it fills this block; one for all sessions, as
-// nothing runs between a filter and its write. 64 KiB: a Show read in blocks of
-// megabytes (ReadBlock) then costs a write per 64 KiB, not one per 2 KiB.
-char shownBlock[512 * SHOWN_EMIT_MOST];
+// nothing runs between a filter and its write.
+char shownBlock[16 * SHOWN_EMIT_MOST];
 
 bool StoreShownData(Session &session, const char *bytes, int count) {
   if (count == 0) {

@@ -4,18 +4,21 @@ known hostile sequences in each place a caller is shown what a server said: the
 greeting, a 250- folder message, a 550, the file names of a listing and a shown
 file. A text caller of the real door in the host, over telnet, gets none of them
 raw: each shows as its stand-ins, in its place. The door's own screen sequences
-stay, the download is the server's bytes exactly, and with ShowColours=1 only
-the colour sequences of the shown file pass. In GUI mode the same server's
-frames carry no control byte (the scenario's [driver] case checks the status
-lines), and a file name with controls is a printable local name."""
+and a sysop's menu in colour stay, the download is the server's bytes exactly,
+and with ShowColours=1 only the colour sequences of the shown file pass. In GUI
+mode the same server's frames carry no control byte (the scenario's [driver]
+case checks the status lines), and a file name with controls is a printable
+local name."""
 
 import re
+import shutil
 
 import pytest
 
 from engine_driver import engine, run_scripted  # noqa: F401 (fixture)
 from scripted_ftp import (Accept, CloseData, Expect, Pasv, ScriptedFtpServer, Send, SendData,
                           load_scenario, login_and_list)
+from host_harness import TEXT_FOLDER, windows_path
 from text_visit import BROWSE_MENU, CANCEL_HINT, SERVER_TIMEOUT, text_door  # noqa: F401
 
 SCENARIO = "server-text-controls"
@@ -42,6 +45,8 @@ PAYLOADS = [
 ]
 SHOWN = [shown for _, shown in PAYLOADS]
 ART = (b"\x1b[1;33mstar\x1b[0m", b"^[[1;33mstar^[[0m")
+# The sysop's browse menu in colour: the host shows it as it is.
+MENU_COLOUR = b"\x1b[1;36m"
 
 # The door's and the host's own screen sequences: colours, the cleared screen,
 # the line blanked after a Pause, the counter's cursor moves.
@@ -65,13 +70,17 @@ def lines(text):
 
 
 @pytest.mark.parametrize("colours", ["0", "1"])
-def test_a_text_caller_sees_the_servers_controls_only_as_text(text_door, colours):
+def test_a_text_caller_sees_the_servers_controls_only_as_text(text_door, tmp_path, colours):
     scenario = load_scenario(SCENARIO)
     served = served_file(scenario)
     assert all(raw in served for raw, _ in PAYLOADS)  # the table is what is sent
+    menus = tmp_path / "text"
+    shutil.copytree(TEXT_FOLDER, menus)
+    browse_menu = menus / "ZENKOM2.TXT"
+    browse_menu.write_bytes(MENU_COLOUR + browse_menu.read_bytes())
     server = ScriptedFtpServer(*scenario.scripts).start()
     try:
-        door = text_door(ShowColours=colours)
+        door = text_door(args=["--text", windows_path(menus)], ShowColours=colours)
         visit = door.visit()
         visit.connect(f"127.0.0.1:{server.port}")
         greeting = visit.pass_login().encode("latin-1")
@@ -109,8 +118,9 @@ def test_a_text_caller_sees_the_servers_controls_only_as_text(text_door, colours
     art_raw, art_shown = ART
     assert (art_raw in shown, art_shown in shown) == ((True, False) if colours == "1"
                                                       else (False, True))
-    # The door's own colours are on the screen all the same (its banner).
+    # The door's own colours and the sysop's are on the screen all the same.
     assert re.search(rb"\x1b\[[0-9;]*mZENKO", screen)
+    assert MENU_COLOUR + BROWSE_MENU.encode("latin-1")[:20] in screen
     # The download is the server's bytes, untouched.
     downloads = {name: data for name, data in door.transfer_files().items()
                  if not name.startswith("LIST")}
