@@ -1,8 +1,9 @@
 """Where a caller may make the door connect, through the host and the real door:
-with the door's true defaults (no ReachNetworks) 127.0.0.1 is refused, and with
-ReachPorts a port outside it; the caller is told in one line, the host log keeps
-it, and a listener on the refused address sees no connection at all. Then the
-visit goes on to a server that may be reached."""
+with the door's true defaults (no ReachNetworks) 127.0.0.1 is refused, and so is
+a name that leads there, and with ReachPorts a port outside it; the caller is
+told in one line, the host log keeps it, and a listener on the refused address
+sees no connection at all. Then the visit goes on to a server that may be
+reached."""
 
 import re
 import socket
@@ -42,29 +43,38 @@ def listener():
     sock.close()
 
 
-# The settings (GOOD stands for the port of a server that may be reached) and
-# the line that refuses the listener's address (PORT for its port).
+# The settings (GOOD stands for the port of a server that may be reached), the
+# name the caller types for the listener, the line that refuses it (PORT for its
+# port), and what the host log adds.
 REFUSALS = [
-    ("default", {"ReachNetworks": None}, "Error: 127.0.0.1 is not a server callers may reach"),
-    ("port", {"ReachPorts": "21 GOOD"}, "Error: 127.0.0.1:PORT is not a server callers may reach"),
+    ("default", {"ReachNetworks": None}, "127.0.0.1",
+     "Error: 127.0.0.1 is not a server callers may reach", ""),
+    ("port", {"ReachPorts": "21 GOOD"}, "127.0.0.1",
+     "Error: 127.0.0.1:PORT is not a server callers may reach", ""),
+    # A name is looked up by Wine's real resolver; its address is refused.
+    ("name", {"ReachNetworks": None}, "localhost",
+     "Error: localhost is not a server callers may reach", " (127.0.0.1)"),
 ]
 
 
-@pytest.mark.parametrize("settings, line", [r[1:] for r in REFUSALS], ids=[r[0] for r in REFUSALS])
+@pytest.mark.parametrize("settings, name, line, logged", [r[1:] for r in REFUSALS],
+                         ids=[r[0] for r in REFUSALS])
 def test_a_refused_server_is_one_line_and_never_dialled(text_door, start_ftp_server, listener,
-                                                        settings, line):
+                                                        settings, name, line, logged):
     good = start_ftp_server("pyftpdlib")
     settings = {key: value and value.replace("GOOD", str(good.port))
                 for key, value in settings.items()}
     line = line.replace("PORT", str(listener.port))
     door = text_door(**settings)
     visit = door.visit()
-    visit.connect(f"127.0.0.1:{listener.port}")
+    visit.connect(f"{name}:{listener.port}")
     seen = visit.expect(PAUSE_PROMPT, timeout=SERVER_TIMEOUT)
-    # The banner, the refusal and the Pause: no "connecting", no second word.
+    # The banner, the refusal and the Pause: no "connecting", no second word
+    # (a name is looked up first, and says so).
+    looking = r"looking up host name\r\n" if logged else ""
     assert re.fullmatch(re.escape(CLEAR_SCREEN) + r"\x1b\[[0-9;]*m" + BANNER + r"[^\r\n]*\r\n\r\n"
-                        + re.escape(line) + r"\r\n" + PAUSE_PROMPT, seen), seen
-    assert line in door.host.log_texts(node=1)
+                        + looking + re.escape(line) + r"\r\n" + PAUSE_PROMPT, seen), seen
+    assert line + logged in door.host.log_texts(node=1)
     assert listener.connections() == 0
     visit.caller.send(" ")
     visit.expect(CLEAR_SCREEN)
