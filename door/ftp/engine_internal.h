@@ -42,8 +42,6 @@ bool OpenLocalFile(Session &session, const char *path);
 void CloseLocalFile(Session &session);
 // Closes localFile if open and deletes path; the operation's file is gone.
 void DiscardLocalFile(Session &session, const char *path);
-// Writes a received block to localFile; false when fewer bytes were stored.
-bool WriteLocalFile(Session &session, const char *bytes, int count);
 // The listing file of the node: Folder + "LIST|NODE#|.CMD", expanded by the host.
 bool OpenListingFile(Session &session);
 // MakeUniqueLocalName and creating localPath.

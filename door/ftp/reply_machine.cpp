@@ -231,6 +231,7 @@ void OnPassiveReply(Session &session, const Reply &reply) {
     return;
   }
   session.aborted = 0;
+  if (!download) EventsOf(session).shownFileMade(session, !listing);
   if (!listing) {
     EventsOf(session).transferStarting(session, download);
     session.bytesReceived = 0;

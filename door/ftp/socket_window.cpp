@@ -6,6 +6,7 @@
 #include "common/host_commands.h"
 #include "common/socket_error_name.h"
 #include "core/ftp_commands.h"
+#include "core/reach_rules.h"
 #include "core/server_port.h"
 #include "ftp/control_state.h"
 #include "ftp/engine_events.h"
@@ -48,11 +49,33 @@ bool IsIgnoredReceiveError(int code) {
 // event ever comes.
 bool IsIgnoredControlError(int code) { return code == WSAEWOULDBLOCK || code == WSAENOTSOCK; }
 
+const char UNREACHABLE[] = "Error: %s is not a server callers may reach";
+
+uint32_t ServerAddress(const Session &session) {
+  return ntohl(session.serverAddress.sin_addr.s_addr);
+}
+
+// The address a name led to is checked as a typed one is: a public name may
+// resolve to the BBS's own network. The caller is told the name typed, and the
+// log gets the address too; the BBS's resolver is not a way to learn addresses
+// of its network.
 void OnLookupDone(Session &session, LPARAM lParam) {
   int error = WSAGETASYNCERROR(lParam);
   if (error == 0) {
     CopyFirstHostAddress(session.lineBuffer, &session.serverAddress.sin_addr);
-    SendMessageA(session.socketWindow, MSG_CONNECT, 0, 0);
+    if (MayReachAddress(doorConfig.reach, ServerAddress(session))) {
+      SendMessageA(session.socketWindow, MSG_CONNECT, 0, 0);
+      return;
+    }
+    FormatText(messageText, sizeof messageText, UNREACHABLE, session.serverName);
+    ShowStatus(session, messageText);
+    char address[DOTTED_ADDRESS_WIDTH];
+    FormatDottedAddress(address, ServerAddress(session));
+    AppendText(messageText, " (");
+    AppendText(messageText, address);
+    AppendText(messageText, ")");
+    LogLine(session.nodeWindow, messageText);
+    FailConnection(session);
   } else {
     FormatSocketError("Error %s while resolving address", error);
     ShowAndLogMessage(session);
@@ -260,7 +283,11 @@ bool ReceiveData(Session &session) {
     return false;
   }
   session.lastHeard = GetTickCount();
-  if (WriteLocalFile(session, buffer, received)) {
+  // A listing or Show is stored as the front end may show it; a download as it came.
+  bool shown = IsListingInProgress(session.state) || IsShowInProgress(session.state);
+  bool stored = shown ? EventsOf(session).storeShownData(session, buffer, received)
+                      : WriteLocalFile(session, buffer, received);
+  if (stored) {
     if (IsReceivingFile(session.state)) session.bytesReceived += received;
   } else {
     session.aborted = 1;
@@ -450,17 +477,44 @@ LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
+namespace {
+
+// A server refused before anything is dialled: messageText says why. The
+// connection before it ends, as a new one would end it.
+void RefuseServer(Session &session) {
+  if (session.socketWindow != 0) DestroyWindow(session.socketWindow);
+  ShowAndLogMessage(session);
+  SetControlState(session, CS_FAILED);
+}
+
+}  // namespace
+
 void StartConnection(Session &session) {
   EventsOf(session).connectionStarting(session);
-  // A port that does not exist is refused before anything is dialled.
+  // A port that does not exist, or one that callers may not reach, and an
+  // address that callers may not reach, are refused before anything is dialled
+  // (and before the dial-up).
   const char *portText = strchr(session.serverName, ':');
   long port;
   if (!SplitServerPort(session.serverName, &port)) {
-    if (session.socketWindow != 0) DestroyWindow(session.socketWindow);
     FormatText(messageText, sizeof messageText, "Error: port %s is above %d", portText + 1,
                (int)HIGHEST_PORT);
-    ShowAndLogMessage(session);
-    SetControlState(session, CS_FAILED);
+    RefuseServer(session);
+    return;
+  }
+  if (!MayReachPort(doorConfig.reach, port)) {
+    char server[SERVER_NAME_WIDTH + 8];
+    FormatText(server, sizeof server, "%s:%ld", session.serverName, port);
+    FormatText(messageText, sizeof messageText, UNREACHABLE, server);
+    RefuseServer(session);
+    return;
+  }
+  unsigned long dotted = socketApi.inet_addr(session.serverName);
+  if (dotted != INADDR_NONE && !MayReachAddress(doorConfig.reach, ntohl(dotted))) {
+    char address[DOTTED_ADDRESS_WIDTH];
+    FormatDottedAddress(address, ntohl(dotted));
+    FormatText(messageText, sizeof messageText, UNREACHABLE, address);
+    RefuseServer(session);
     return;
   }
   if (doorConfig.dialUp[0] != '\0') {
@@ -476,8 +530,8 @@ void StartConnection(Session &session) {
   session.socketWindow = CreateWindowA("ZENKOControl", "0", 0, CW_USEDEFAULT, CW_USEDEFAULT,
                                        CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, doorModule, 0);
   SetTimer(session.socketWindow, REPLY_WAIT_TIMER, REPLY_WAIT_TICK_MS, 0);
-  session.serverAddress.sin_addr.s_addr = socketApi.inet_addr(session.serverName);
-  if (session.serverAddress.sin_addr.s_addr == INADDR_NONE) {
+  session.serverAddress.sin_addr.s_addr = dotted;
+  if (dotted == INADDR_NONE) {
     ShowInfo(session, "looking up host name");
     session.lookupHandle = socketApi.WSAAsyncGetHostByName(
         session.socketWindow, MSG_LOOKUP_DONE, session.serverName, session.lineBuffer,

@@ -73,6 +73,10 @@ bool WriteLocalFile(Session &session, const char *bytes, int count) {
   return fileApi.write(session.localFile, bytes, count);
 }
 
+bool StoreAsReceived(Session &session, const char *bytes, int count) {
+  return count == 0 || WriteLocalFile(session, bytes, count);
+}
+
 bool OpenListingFile(Session &session) {
   CopyText(session.listingPath, doorConfig.folder);
   AppendText(session.listingPath, "LIST|NODE#|.CMD");
@@ -88,9 +92,11 @@ bool OpenTransferFile(Session &session) {
 }
 
 void FinishTransfer(Session &session) {
-  CloseLocalFile(session);
   const EngineEvents &events = EventsOf(session);
   int state = session.state;
+  bool shown = IsListingInProgress(state) || IsShowInProgress(state);
+  if (shown && session.localFile > 0) events.storeShownData(session, 0, 0);
+  CloseLocalFile(session);
   if (IsListingInProgress(state)) {
     SetControlState(session, CS_LIST_DONE);
     if (CurrentFileExists(session, session.listingPath)) events.listingReady(session);

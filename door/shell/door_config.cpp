@@ -47,6 +47,22 @@ void LogRejectedNumber(HWND node, const char *key, const char *rejected, int sma
   LogLine(node, line);
 }
 
+void ReadReachRules(DoorConfig &c) {
+  char text[REACH_LIST_WIDTH];
+  ReadSetting("ReachNetworks", "", text, sizeof text);
+  ParseReachNetworks(text, c.reach, c.reachNetworksRejected, sizeof c.reachNetworksRejected);
+  ReadSetting("ReachPorts", "", text, sizeof text);
+  ParseReachPorts(text, c.reach, c.reachPortsRejected, sizeof c.reachPortsRejected);
+}
+
+void LogRejectedEntries(HWND node, const char *key, const char *rejected, const char *example) {
+  if (rejected[0] == '\0') return;
+  char line[REACH_LIST_WIDTH + 100];
+  FormatText(line, sizeof line, "%s: left out %s (not understood as %s, or too many)", key,
+             rejected, example);
+  LogLine(node, line);
+}
+
 }  // namespace
 
 void ReadDoorConfig() {
@@ -81,10 +97,14 @@ void ReadDoorConfig() {
   char sendDownloads[SETTING_WIDTH];
   ReadSetting("SendDownloads", "0", sendDownloads, sizeof sendDownloads);
   c.sendDownloads = sendDownloads[0] == '1' && sendDownloads[1] == '\0';
+  char showColours[SETTING_WIDTH];
+  ReadSetting("ShowColours", "0", showColours, sizeof showColours);
+  c.showColours = showColours[0] == '1' && showColours[1] == '\0';
   ReadNumberSetting("ReadBlock", READ_BLOCK_DEFAULT, READ_BLOCK_SMALLEST, READ_BLOCK_LARGEST,
                     c.readBlock, c.readBlockRejected);
   ReadNumberSetting("ReplyTimeout", REPLY_TIMEOUT_DEFAULT, REPLY_TIMEOUT_SMALLEST,
                     REPLY_TIMEOUT_LARGEST, c.replyTimeout, c.replyTimeoutRejected);
+  ReadReachRules(c);
 }
 
 void LogRejectedSettings(HWND node) {
@@ -92,4 +112,8 @@ void LogRejectedSettings(HWND node) {
                     READ_BLOCK_LARGEST, READ_BLOCK_DEFAULT);
   LogRejectedNumber(node, "ReplyTimeout", doorConfig.replyTimeoutRejected,
                     REPLY_TIMEOUT_SMALLEST, REPLY_TIMEOUT_LARGEST, REPLY_TIMEOUT_DEFAULT);
+  LogRejectedEntries(node, "ReachNetworks", doorConfig.reachNetworksRejected,
+                     "a block such as 192.168.0.0/16");
+  LogRejectedEntries(node, "ReachPorts", doorConfig.reachPortsRejected,
+                     "a port or a range such as 1024-65535");
 }

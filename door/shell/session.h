@@ -1,5 +1,6 @@
 // The per-caller record, the table of seven of them, and the door-wide state.
 #pragma once
+#include "core/shown_text.h"
 #include "shell/field_widths.h"
 
 struct EngineEvents;
@@ -81,6 +82,8 @@ struct Session {
   // to the last change of folder, lines ended by LF, shown under the next header.
   ByteCount counterDrawn;
   char directoryMessage[DIRECTORY_MESSAGE_WIDTH];
+  // Text mode: the filter of the listing or Show under way, across its blocks.
+  ShownTextFilter shownText;
   // Notifications stay on for both sockets, so a host that dispatches messages
   // inside a host command could start a second socket event of this session
   // inside the first: it waits here until the first is done.

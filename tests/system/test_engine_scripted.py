@@ -407,6 +407,27 @@ def test_lookup_of_a_name_then_connect(engine, resolver):
     assert run.states()[-1] == "CS_LIST_DONE"
 
 
+def test_a_name_that_leads_to_this_machine_is_refused_after_the_lookup(engine, resolver):
+    # The door's true default: no block listed. The name is public-looking; its
+    # address is the machine's own, where a listener must see no connection.
+    names = resolver({"ftp.zenko.test": "127.0.0.1"})
+    with socket.socket() as listener:
+        listener.bind(("127.0.0.1", 0))
+        listener.listen(1)
+        listener.setblocking(False)
+        port = listener.getsockname()[1]
+        run = engine.run(f"connect=ftp.zenko.test:{port}", "wait=CS_FAILED",
+                         settings={"ReachNetworks": None}, resolver=names)
+        with pytest.raises(BlockingIOError):
+            listener.accept()
+    assert names.queried("ftp.zenko.test")
+    refused = "Error: ftp.zenko.test is not a server callers may reach"
+    assert run.status() == ["looking up host name", refused]
+    assert run.log() == [refused + " (127.0.0.1)"]
+    assert run.states() == ["CS_GREETING", "CS_FAILED"]
+    assert run.session()["controlSocket"] == -1
+
+
 def test_unknown_host_name(engine, resolver):
     names = resolver({})
     run = engine.run("connect=nowhere.zenko.test:21", "wait=CS_FAILED", resolver=names)

@@ -249,6 +249,10 @@ TEST(LocalNames, ShortNames) {
       {"c:boot.ini", "c_boot.ini"},
       {"what?.<*>", "what_.___"},
       {"tab\there", "tab_here"},
+      // No control byte of either set reaches a name shown to the caller.
+      {"a\x1b[2J.txt", "a_[2J.txt"},
+      {"\x9b" "2J\x7f\x9f.\x85x", "_2J__._x"},
+      {"caf\xe9\xa0.txt", "caf\xe9\xa0.txt"},
       {"CON", "_CON"},
       {"con.txt", "_con.txt"},
       {"Lpt9.log", "_Lpt9.log"},
