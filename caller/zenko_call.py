@@ -8,8 +8,11 @@ mode and passes every key on; the BBS echoes. It tells the BBS your window
 size (NAWS), again whenever the window changes. When the BBS starts a ZMODEM
 send, the stream goes to lrzsz's rz in binary mode, IAC doubled both ways,
 and the file lands in the folder you choose (default run/received/ of the
-source tree), with a progress line while it arrives. Ctrl-X during a transfer
-cancels it; Ctrl-] hangs up.
+source tree), with a progress line while it arrives; every file it writes gets
+mode 0644 less your umask. A folder with symbolic links that lead out of it
+takes no file, and a transfer that hears nothing from the BBS for
+--zmodem-wait seconds is given up. Ctrl-X during a transfer cancels it; Ctrl-]
+hangs up.
 """
 
 import argparse
