@@ -9,6 +9,7 @@ import pytest
 
 from ftp_servers import ftp_tree, start_ftp_server  # noqa: F401 (fixtures)
 from gui_visit import GuiDoor, gui_door  # noqa: F401 (fixture)
+from gui_terminal import DOWNLOAD
 from host_harness import DO, IAC, SB, SE, WILL
 from make_sample import BINARY_PATH
 from text_visit import SERVER_MENU, SERVER_TIMEOUT, text_door  # noqa: F401 (fixture)
@@ -104,4 +105,20 @@ def test_terminal_vanishes_mid_download(gui_door, start_ftp_server, ftp_tree):
     assert all(d == (ftp_tree / BINARY_PATH).read_bytes() for d in kept.values()), \
         "a partial file stays"
     assert len(door.download_records()) == len(kept)
+    good_caller_is_served(door, f"127.0.0.1:{server.port}")
+
+
+def test_terminal_that_stops_reading_is_dropped_after_the_link_wait(gui_door, start_ftp_server):
+    server = start_ftp_server("pyftpdlib")
+    door = gui_door(args=["--link-wait", "2"], SendDownloads="1")
+    session = door.session("Stalled Terminal", receive_buffer=4096)
+    session.connect(f"127.0.0.1:{server.port}")
+    session.change_dir("pub/software")
+    session.terminal.pause_reading()
+    # The download goes on to the terminal, which takes none of it.
+    session.terminal.send_frame(DOWNLOAD, "demo-data.bin")
+    door.host.wait_for_log("link dropped: the terminal took none of its", node=1,
+                           timeout=SERVER_TIMEOUT)
+    assert any(text.endswith("waiting bytes for 2 seconds") for text in door.host.log_texts(1))
+    door.wait_for_node_free(node=1)
     good_caller_is_served(door, f"127.0.0.1:{server.port}")
