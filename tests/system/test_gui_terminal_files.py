@@ -96,3 +96,29 @@ def test_a_download_is_stored_only_under_a_bare_short_name(connected):
     caller.wait_until(lambda: "Downloaded ZENKO2.INI" in caller.output(), "the second download")
     assert not (caller.home / "ZENKO2.INI").exists()
     assert (downloads / "ZENKO2.INI").exists()
+
+
+def test_downloads_of_one_name_are_all_kept_and_a_visit_has_a_total(caller_terminal):  # noqa: F811
+    bbs = HostileBbs()
+    try:
+        caller = caller_terminal(bbs, args=["--downloads-limit", "1"])  # MiB
+        bbs.accept()
+        downloads = caller.home / "downloads"
+        windows = "C:\\" + str(downloads.relative_to(caller.prefix / "drive_c")).replace("/", "\\")
+        first, second, third = (bytes([n]) * (300 * 1024) for n in (1, 2, 3))
+        for data in (first, second, third):
+            bbs.send_file("SAME.BIN", data, kind="D")
+        caller.wait_until(lambda: "to " + windows + "\\SAME.BIN.2" in caller.output(),
+                          "the third download stored")
+        assert [(downloads / n).read_bytes() for n in ("SAME.BIN", "SAME.BIN.1", "SAME.BIN.2")] \
+            == [first, second, third]
+        # 900 KiB of the visit's 1 MiB are taken: 200 KiB more is too much, 100 KiB is not.
+        bbs.send_file("MORE.BIN", bytes(200 * 1024), kind="D")
+        bbs.send_file("LAST.BIN", bytes(100 * 1024), kind="D")
+        caller.wait_until(lambda: "Downloaded LAST.BIN" in caller.output(), "the last download")
+        assert ("Refused a download from the BBS: MORE.BIN (204800 bytes) would take this "
+                "visit's downloads past 1 MiB (--downloads-limit).") in caller.output()
+        assert sorted(p.name for p in downloads.iterdir()) == \
+            ["LAST.BIN", "SAME.BIN", "SAME.BIN.1", "SAME.BIN.2"]
+    finally:
+        bbs.close()
