@@ -43,6 +43,7 @@ RECEIVING = re.compile(rb"Receiving: ([^\r\n]+)")
 TEXT_AGAIN = None  # in the decoded pieces: the BBS has left binary mode
 OUTPUT_BOUND = 256 * 1024  # bytes waiting for the BBS (or rz) before the BBS is read again
 DEFAULT_ZMODEM_WAIT = 30.0  # seconds a transfer may hear nothing from the BBS
+BBS_GONE_WAIT = 3.0  # seconds rz has to finish what it holds once the BBS has closed
 
 
 def parse_address(text):
@@ -263,20 +264,39 @@ class Receiver:
             self.process.kill()
         self.telnet.send_binary(ABORT)
 
-    def finish(self):
-        """Waits for rz; returns the line that says what came of it. Every file
-        rz wrote is given plain permissions (0644 less the umask), whatever
-        mode the sender named; a broken transfer leaves none of its files."""
-        try:
-            self.process.stdin.close()
-        except OSError:
-            pass
-        try:
-            status = self.process.wait(10)
-        except subprocess.TimeoutExpired:  # the sender has gone quiet for good
+    def settle(self, seconds):
+        """Until rz ends, for at most seconds: the rest of the stream goes to
+        rz and then its input ends; its answers go on to the BBS."""
+        deadline = time.monotonic() + seconds
+        while self.running:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                return
+            if not self.to_rz and not self.process.stdin.closed:
+                try:
+                    self.process.stdin.close()
+                except OSError:
+                    pass
+            writing = [self.process.stdin] if self.to_rz else []
+            readable, writable, _ = select.select([self.process.stdout], writing, [],
+                                                  min(left, 0.2))
+            if readable and (answer := os.read(self.process.stdout.fileno(), 65536)):
+                self.telnet.send_binary(answer)
+            if writable:
+                self.flush()
+
+    def finish(self, wait=10):
+        """Lets rz end (waiting up to wait seconds); returns the line that says
+        what came of it. Every file rz wrote is given plain permissions (0644
+        less the umask), whatever mode the sender named; a broken transfer
+        leaves none of its files."""
+        self.settle(wait)
+        if self.running:  # the sender has gone quiet for good
             self.process.kill()
-            status = self.process.wait()
+        status = self.process.wait()
         self.reader.join(5)
+        if status != 0 and not self.stopped and self.size and self.got == self.size:
+            status = 0  # rz had the whole file, and waited only for the sender's last word
         changed = [path for path, stamp in file_stamps(self.folder).items()
                    if self.before.get(path) != stamp]
         umask = os.umask(0)
@@ -306,6 +326,9 @@ class Receiver:
         if match := re.search(r"file exists, skipped: ([^\r\n]+)", said):
             return (f"you have {printable(match[1])} already"
                     + (" (--protect)" if self.protect else ""))
+        if match := re.search(r"remote command execution requested\s+rz: ([^\r\n]*)", said):
+            return (f"the BBS asked rz to run a command ({printable(match[1])}), "
+                    "which was not run")
         if match := re.search(r"cannot open ([^\r\n]+)", said):
             return f"rz could not write {printable(match[1])}"
         own = [line for line in re.split(r"[\r\n]+", said) if line.startswith("rz: ")]
@@ -372,10 +395,10 @@ class Call:
                                  self.screen)
         self.receiver.feed(rest)
 
-    def end_receiving(self):
+    def end_receiving(self, wait=10):
         if not self.receiver:
             return
-        line = self.receiver.finish()
+        line = self.receiver.finish(wait)
         self.receiver = None
         self.draining = self.telnet.binary_in
         self.note(line)
@@ -434,7 +457,7 @@ class Call:
                 except (BlockingIOError, InterruptedError):
                     chunk = None
                 if chunk == b"":
-                    self.end_receiving()
+                    self.end_receiving(BBS_GONE_WAIT)  # nothing more will come for rz
                     self.screen(bytes(self.stream))
                     return "the BBS closed the connection"
                 for piece in self.telnet.decode(chunk or b""):

@@ -151,6 +151,17 @@ def test_a_file_you_have_in_a_subfolder_is_kept(caller, tmp_path, protect, line,
     bbs.finish()
 
 
+def test_a_command_the_bbs_asks_rz_to_run_is_not_run_and_the_caller_says_so(caller, tmp_path):
+    mine = tmp_path / "mine"
+    bbs = sending(tmp_path, ["-c", "touch PLANTED"])
+    program = caller(bbs, "--folder", mine)
+    program.expect("[zmodem] nothing received: the BBS asked rz to run a command "
+                   "(touch PLANTED), which was not run", timeout=60)
+    assert list(mine.iterdir()) == []
+    assert program.hang_up() == 0
+    bbs.finish()
+
+
 def test_a_hang_up_during_a_transfer_leaves_no_partial_file(caller, tmp_path):
     bbs_files = tmp_path / "bbs"
     file_at(bbs_files / "BIG.BIN", os.urandom(4 * 1024 * 1024))

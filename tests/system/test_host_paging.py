@@ -150,3 +150,20 @@ def test_the_real_doors_long_listing_stops_and_the_door_goes_on(text_door, start
     visit.choose("C")
     visit.answer("Directory: ", "/")
     assert MORE not in visit.expect(BROWSE_MENU)
+
+
+def test_hang_ups_at_the_prompt_free_the_one_node_each_time(start_host, files):
+    host = start_host(args=["--nodes", "1"])
+    for turn in range(1, 6):
+        caller = host.call(f"Caller {turn}", window=(80, 30))
+        caller.expect(PROMPT)
+        show(caller, files, "LIST1.CMD")
+        caller.expect(MORE)
+        caller.hang_up()
+        host.wait_for_log("connection closed, node free", node=1, count=turn)
+    last = host.call("Last Caller", window=(80, 30))
+    last.expect(PROMPT)
+    show(last, files, "LIST1.CMD")
+    last.expect(MORE)
+    last.send("c")
+    last.expect(PROMPT)

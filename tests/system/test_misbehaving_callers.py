@@ -75,6 +75,28 @@ def test_misbehaving_caller_leaves_the_others_served(name, text_door, start_ftp_
     good_caller_is_served(door, f"127.0.0.1:{server.port}")
 
 
+def test_six_callers_who_never_read_leave_the_others_served(text_door, start_ftp_server):
+    server = start_ftp_server("pyftpdlib")
+    door = text_door()
+    readers_of_nothing = []
+    for n in range(1, 7):
+        bad = door.host.call(receive_buffer=4096)
+        bad.expect("Name: ")
+        bad.send_line(f"Deaf Caller{n}")
+        bad.sock.settimeout(30)
+        readers_of_nothing.append(bad)
+    stream = unread_output(3000)
+    for bad in readers_of_nothing:
+        for at in range(0, len(stream), 1024):
+            bad.send(stream[at:at + 1024])
+    good_caller_is_served(door, f"127.0.0.1:{server.port}")
+    for bad in readers_of_nothing:
+        bad.hang_up()
+    for node in range(1, 7):
+        door.host.wait_for_log("connection closed, node free", node=node, timeout=SERVER_TIMEOUT)
+    good_caller_is_served(door, f"127.0.0.1:{server.port}")
+
+
 def test_text_caller_vanishes_mid_download(text_door, start_ftp_server):
     server = start_ftp_server("pyftpdlib")
     door = text_door()
