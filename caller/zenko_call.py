@@ -247,6 +247,8 @@ class Receiver:
         if self.running:
             self.to_rz += data
             self.flush()
+        else:
+            self.to_rz.clear()  # rz has ended: nothing will read it
 
     def flush(self):
         try:
@@ -433,8 +435,8 @@ class Call:
             reading = [self.keys_in] if keys_open else []
             if not self.backed_up():
                 reading.append(self.sock)
-                if receiver:
-                    reading.append(receiver.process.stdout)
+            if receiver and len(self.telnet.out) <= OUTPUT_BOUND:
+                reading.append(receiver.process.stdout)  # rz's answers, and its end
             writing = [self.sock] if self.telnet.out else []
             if receiver and receiver.to_rz and receiver.running:
                 writing.append(receiver.process.stdin)
