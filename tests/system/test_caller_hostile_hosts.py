@@ -6,7 +6,9 @@ or a subnegotiation without end neither blocks the caller nor fills its memory, 
 a hang-up, a silent sender and a close right after a send each end as they should."""
 
 import os
+import re
 import stat
+import subprocess
 import time
 
 import pytest
@@ -261,17 +263,14 @@ def test_a_bbs_that_floods_negotiation_and_never_reads_cannot_hold_a_hang_up(cal
     bbs = FakeBBS(script)
     program = caller(bbs)
     program.expect("flood")
-    # The caller's answers fill its socket's largest send buffer and the BBS's
-    # flood waits unread: a send that waited for the BBS to read would be
+    # The caller's answers fill its socket's send buffer and the BBS's flood
+    # waits unread behind them: a send that waited for the BBS to read would be
     # waiting now.
-    with open("/proc/sys/net/ipv4/tcp_wmem") as sizes:
-        largest = int(sizes.read().split()[2])
-
     def stalled():
         if not ports:
             return False
-        unsent, unread = queues_at(ports[0], bbs.port)
-        return unsent >= 0.98 * largest and unread >= 8192
+        memory = socket_memory(ports[0], bbs.port)
+        return bool(memory) and memory["w"] >= memory["tb"] - 65536 and memory["unread"] >= 8192
 
     wait_until(stalled, timeout=60)
     assert program.hang_up() == 0
@@ -279,17 +278,18 @@ def test_a_bbs_that_floods_negotiation_and_never_reads_cannot_hold_a_hang_up(cal
     bbs.finish()
 
 
-def queues_at(local_port, remote_port):
-    """The bytes of the loopback TCP socket from local_port to remote_port
-    that wait in its send queue (not taken by the other end) and in its
-    receive queue (not read)."""
-    with open("/proc/net/tcp") as table:
-        for row in table.readlines()[1:]:
-            fields = row.split()
-            if (int(fields[1].split(":")[1], 16) == local_port
-                    and int(fields[2].split(":")[1], 16) == remote_port):
-                return tuple(int(n, 16) for n in fields[4].split(":"))
-    return 0, 0
+def socket_memory(local_port, remote_port):
+    """What the kernel holds for the loopback TCP socket from local_port to
+    remote_port (ss's skmem: w bytes queued to send, tb the send buffer's size)
+    and the bytes waiting unread in it; empty when there is no such socket."""
+    shown = subprocess.run(["ss", "-tnmH", "state", "established",
+                            f"( sport = :{local_port} and dport = :{remote_port} )"],
+                           capture_output=True, text=True, check=True).stdout
+    memory = re.search(r"skmem:\(([^)]*)\)", shown)
+    if not memory:
+        return {}
+    fields = dict(re.match(r"([a-z]+)(\d+)", item).groups() for item in memory[1].split(","))
+    return {**{k: int(v) for k, v in fields.items()}, "unread": int(shown.split()[0])}
 
 
 def test_a_subnegotiation_without_end_neither_fills_memory_nor_hides_what_follows(caller):
