@@ -104,6 +104,12 @@ void WaitForWork() {
   MsgWaitForMultipleObjectsEx(count, processes, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
 }
 
+// A word to a caller who is idle, only when it fits without waiting: a caller
+// who reads nothing must not hold the idle limit up.
+void TellIdleCaller(Node &node, const char *text) {
+  if (OutputLength(node) < OUTPUT_LOW_WATER) SendText(node, text);
+}
+
 }  // namespace
 
 bool StartFibers() {
@@ -137,7 +143,7 @@ bool WaitForInput(Node &node) {
     if (idle >= idleLimitMs) {
       FormatText(line, sizeof line, "\r\nNo key for %lu seconds: the call ends. Goodbye.\r\n",
                  idleLimitMs / 1000);
-      SendText(node, line);
+      TellIdleCaller(node, line);
       WaitForDrain(node, 0, IDLE_GOODBYE_DRAIN_MS);
       FormatText(line, sizeof line, "idle for %lu seconds: the call ends", idleLimitMs / 1000);
       DropPeer(node, line);  // the door sees the caller gone
@@ -148,7 +154,7 @@ bool WaitForInput(Node &node) {
       FormatText(line, sizeof line,
                  "\r\nNo key for a while: the call ends in %lu seconds unless you press one.\r\n",
                  ahead / 1000);
-      SendText(node, line);
+      TellIdleCaller(node, line);
       FormatText(line, sizeof line, "idle for %lu seconds: warned", warnAt / 1000);
       HostLog(node.number, line);
     }
