@@ -22,9 +22,19 @@ def random_bytes(count):
 
 
 def negotiation(count):
+    # count requests, WILL or DO at random, of options at random.
     rng = random.Random(SEED)
-    return b"".join(bytes([IAC, rng.choice((WILL, DO)), rng.randrange(256)])
-                    for _ in range(count))
+    stream = bytearray([IAC]) * (3 * count)
+    stream[1::3] = rng.randbytes(count).translate(bytes([WILL, DO]) * 128)
+    stream[2::3] = rng.randbytes(count)
+    return bytes(stream)
+
+
+def window_reports(count):
+    # count window sizes, each its own NAWS report, 255 doubled where it comes.
+    rng = random.Random(SEED)
+    return b"".join(bytes([IAC, SB, 31]) + rng.randbytes(4).replace(b"\xff", b"\xff\xff")
+                    + bytes([IAC, SE]) for _ in range(count))
 
 
 def unread_output(count):
@@ -39,7 +49,8 @@ def half_open_subnegotiation(count):
 
 MISBEHAVIOURS = {
     "random bytes": (random_bytes(20000), None),
-    "endless negotiation": (negotiation(5000), None),
+    "endless negotiation": (negotiation(5_000_000), None),  # 15 MB
+    "a flood of window reports": (window_reports(488_888), None),
     "subnegotiation without an end": (half_open_subnegotiation(20000), None),
     "never reads": (unread_output(3000), 4096),
 }
