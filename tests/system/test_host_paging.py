@@ -152,15 +152,17 @@ def test_the_real_doors_long_listing_stops_and_the_door_goes_on(text_door, start
     assert MORE not in visit.expect(BROWSE_MENU)
 
 
-def test_hang_ups_at_the_prompt_free_the_one_node_each_time(start_host, files):
-    host = start_host(args=["--nodes", "1"])
-    for turn in range(1, 6):
-        caller = host.call(f"Caller {turn}", window=(80, 30))
-        caller.expect(PROMPT)
-        show(caller, files, "LIST1.CMD")
-        caller.expect(MORE)
-        caller.hang_up()
-        host.wait_for_log("connection closed, node free", node=1, count=turn)
+def test_three_hundred_hang_ups_at_the_prompt_free_every_node_each_time(start_host, files):
+    host = start_host(args=["--nodes", "4"])
+    for turn in range(1, 76):  # four callers at once, 300 in all
+        callers = [host.call(f"Caller {turn}-{n}", window=(80, 30)) for n in range(4)]
+        for caller in callers:
+            caller.expect(PROMPT)
+            show(caller, files, "LIST1.CMD")
+        for caller in callers:
+            caller.expect(MORE)
+            caller.hang_up()
+        host.wait_for_log("connection closed, node free", count=4 * turn)
     last = host.call("Last Caller", window=(80, 30))
     last.expect(PROMPT)
     show(last, files, "LIST1.CMD")
