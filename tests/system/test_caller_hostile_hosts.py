@@ -5,6 +5,7 @@ transfer, a name's control bytes never reach the screen raw; a flood of negotiat
 or a subnegotiation without end neither blocks the caller nor fills its memory, and
 a hang-up, a silent sender and a close right after a send each end as they should."""
 
+import hashlib
 import os
 import re
 import stat
@@ -15,7 +16,7 @@ import pytest
 
 from fake_bbs import FakeBBS
 from host_harness import BINARY, DO, DONT, IAC, READ_TIMEOUT, SB, SE, WILL, WONT
-from test_host_caller import CallerProgram
+from test_host_caller import CALLER, CallerProgram
 
 ZRQINIT_HEADER = b"rz\r**\x18B00000000000000\r\x8a\x11"  # a ZMODEM sender's first header
 
@@ -317,6 +318,57 @@ def test_a_subnegotiation_without_end_neither_fills_memory_nor_hides_what_follow
         peak = next(int(line.split()[1]) for line in status if line.startswith("VmHWM:"))
     assert peak < 48 * 1024, f"{peak} KiB at the peak"
     assert program.hang_up() == 0
+    bbs.finish()
+
+
+def test_two_hundred_mib_of_text_reach_the_screen_whole_and_are_not_kept(tmp_path):
+    # Lines with a doubled IAC and the first bytes of a ZMODEM header in them,
+    # which the caller holds back until it sees they begin none.
+    line = b"text " * 150 + b"\xff\xff" + b"**\x18B0 and no header\r\n"
+    block = line * (1024 * 1024 // len(line))
+    blocks = 200 * 1024 * 1024 // len(block)
+    shown = block.replace(b"\xff\xff", b"\xff")
+    expected = hashlib.sha256()
+    for _ in range(blocks):
+        expected.update(shown)
+
+    def script(peer):
+        for _ in range(blocks):
+            peer.send(block)
+        peer.wait_for(lambda: b"seen" in peer.data, timeout=300)
+        peer.send(b"the end\r\n")
+        while not peer.closed:
+            peer.receive()
+
+    bbs = FakeBBS(script)
+    program = subprocess.Popen(["/usr/bin/python3", str(CALLER), f"127.0.0.1:{bbs.port}"],
+                               stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+    try:
+        got = hashlib.sha256()
+        left = blocks * len(shown)
+        while left:  # the screen, read as it comes and not kept
+            chunk = program.stdout.read1(min(left, 1 << 20))
+            assert chunk, f"the caller ended with {left} bytes still to show"
+            got.update(chunk)
+            left -= len(chunk)
+        assert got.hexdigest() == expected.hexdigest()
+        with open(f"/proc/{program.pid}/status") as status:
+            peak = next(int(line.split()[1]) for line in status if line.startswith("VmHWM:"))
+        assert peak < 48 * 1024, f"{peak} KiB at the peak"
+        program.stdin.write(b"seen")
+        program.stdin.flush()
+        rest = b""
+        while b"the end" not in rest:
+            chunk = program.stdout.read1(4096)
+            assert chunk, rest
+            rest += chunk
+        program.stdin.write(b"\x1d")
+        program.stdin.flush()
+        assert program.wait(READ_TIMEOUT) == 0
+    finally:
+        if program.poll() is None:
+            program.kill()
+        program.wait()
     bbs.finish()
 
 
