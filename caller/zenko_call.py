@@ -44,6 +44,8 @@ TEXT_AGAIN = None  # in the decoded pieces: the BBS has left binary mode
 OUTPUT_BOUND = 256 * 1024  # bytes waiting for the BBS (or rz) before the BBS is read again
 DEFAULT_ZMODEM_WAIT = 30.0  # seconds a transfer may hear nothing from the BBS
 BBS_GONE_WAIT = 3.0  # seconds rz has to finish what it holds once the BBS has closed
+UMASK = os.umask(0o022)  # read once: setting it is the only way to learn it
+os.umask(UMASK)
 
 
 def parse_address(text):
@@ -216,6 +218,8 @@ class Receiver:
         self.got = 0
         self.said = bytearray()
         self.stopped = None  # why the caller's side ended the transfer
+        self.whole = []      # files of the batch that rz closed before it began the next
+                             # (the one it names may be open already, as NAME or NAME.N)
         self.reader = threading.Thread(target=self.read_said, daemon=True)
         self.reader.start()
 
@@ -227,7 +231,13 @@ class Receiver:
                 return
             self.said += chunk
             for match in RECEIVING.finditer(chunk):
-                self.name = printable(match[1].decode("utf-8", "replace").strip())
+                # rz names the next file only once it has closed the last one and
+                # given it the sender's mode: that one is made plain at once, so
+                # a setuid file does not wait for the end of the batch.
+                coming = match[1].decode("utf-8", "replace").strip()
+                self.whole = [path for path in self.make_plain() if not
+                              re.fullmatch(re.escape(coming) + r"(\.\d+)?", str(path))]
+                self.name = printable(coming)
             for match in PROGRESS.finditer(chunk):
                 self.got, self.size = int(match[1]), int(match[2])
             self.show_progress()
@@ -299,12 +309,7 @@ class Receiver:
         self.reader.join(5)
         if status != 0 and not self.stopped and self.size and self.got == self.size:
             status = 0  # rz had the whole file, and waited only for the sender's last word
-        changed = [path for path, stamp in file_stamps(self.folder).items()
-                   if self.before.get(path) != stamp]
-        umask = os.umask(0)
-        os.umask(umask)
-        for path in changed:
-            os.chmod(self.folder / path, 0o644 & ~umask)
+        changed = self.make_plain()
         said = self.said.decode("utf-8", "replace")
         if status == 0 and not self.stopped:
             if not changed:
@@ -312,8 +317,8 @@ class Receiver:
             return "\r\n".join(f"[zmodem] received {printable(str(path))} "
                                f"({(self.folder / path).stat().st_size} bytes) in "
                                f"{printable(str(self.folder))}" for path in changed)
-        for path in changed:  # what a broken transfer left is no file
-            if path not in self.before:
+        for path in changed:  # the file a broken transfer was on is no file
+            if path not in self.before and path not in self.whole:
                 (self.folder / path).unlink(missing_ok=True)
         if not self.stopped:
             self.telnet.send_binary(ABORT)  # so that the sender need not wait for rz
@@ -321,7 +326,23 @@ class Receiver:
             return (f"[zmodem] rz refused the name {self.name}: it leads out of the folder or "
                     "names a hidden file; no file kept")
         why = self.stopped or f"rz exit status {status}"
+        kept = [path for path in self.whole if (self.folder / path).exists()]
+        if kept:
+            return (f"[zmodem] transfer broken off ({why}): the file it was on is not kept; "
+                    f"kept whole before it: {printable(', '.join(map(str, kept)))}")
         return f"[zmodem] transfer broken off ({why}): no file kept"
+
+    def make_plain(self):
+        """Gives every file rz has written so far plain permissions (0644 less
+        the umask); returns them, by their paths inside the folder."""
+        changed = [path for path, stamp in file_stamps(self.folder).items()
+                   if self.before.get(path) != stamp]
+        for path in changed:
+            try:
+                os.chmod(self.folder / path, 0o644 & ~UMASK)
+            except FileNotFoundError:
+                pass  # rz has renamed or removed it since
+        return changed
 
     def why_nothing(self, said):
         """What rz said about a transfer that wrote no file."""

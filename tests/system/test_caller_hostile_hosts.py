@@ -74,6 +74,26 @@ def test_every_received_file_gets_plain_permissions_whatever_mode_the_sender_nam
     bbs.finish()
 
 
+def test_a_batch_makes_each_file_plain_before_the_next_and_a_hang_up_keeps_the_whole_ones(
+        caller, tmp_path):
+    bbs_files = tmp_path / "bbs"
+    file_at(bbs_files / "SETUID.BIN", mode=0o6777)
+    file_at(bbs_files / "BIG.BIN", os.urandom(4 * 1024 * 1024))
+    mine = tmp_path / "mine"
+    bbs = sending(bbs_files, ["SETUID.BIN", "BIG.BIN"], stall_after=256 * 1024)
+    program = caller(bbs, "--folder", mine, umask=0o027)
+    program.expect("[zmodem] receiving BIG.BIN", timeout=60)
+    wait_until(lambda: (mine / "BIG.BIN").exists())
+    # rz is still on the second file: the first has its plain mode already.
+    assert stat.S_IMODE((mine / "SETUID.BIN").stat().st_mode) == 0o640
+    assert program.hang_up() == 0
+    program.expect("[zmodem] transfer broken off (you hung up): the file it was on is not "
+                   "kept; kept whole before it: SETUID.BIN")
+    assert sorted(p.name for p in mine.iterdir()) == ["SETUID.BIN"]
+    assert (mine / "SETUID.BIN").read_bytes() == b"payload\n"
+    bbs.finish()
+
+
 @pytest.mark.parametrize("where, name", [
     ("a", "../OUTSIDE.TXT"),   # a folder up
     ("a", "ABSOLUTE"),         # an absolute path: the BBS's own file, named whole
