@@ -1,8 +1,9 @@
 """`./zenko call` against a BBS that means harm (a fake one, tests/system/fake_bbs.py,
 with the real lrzsz behind it): the files rz writes get plain permissions, names
 that lead out of the folder are refused and named, links out of the folder stop a
-transfer, a name's control bytes never reach the screen raw; a flood of negotiation
-or a subnegotiation without end neither blocks the caller nor fills its memory, and
+transfer, a name's control bytes never reach the screen raw; a flood of negotiation,
+a subnegotiation without end or 200 MiB of text neither blocks the caller nor fills
+its memory, and
 a hang-up, a silent sender and a close right after a send each end as they should."""
 
 import hashlib
