@@ -98,8 +98,8 @@ class GuiSession:
 
 
 class GuiDoor(TextDoor):
-    def session(self, name="Ada Lovelace"):
-        terminal = self.host.terminal(name)
+    def session(self, name="Ada Lovelace", receive_buffer=None):
+        terminal = self.host.terminal(name, receive_buffer=receive_buffer)
         return GuiSession(terminal, self)
 
     def records_after_download(self, count=1):

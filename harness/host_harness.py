@@ -298,11 +298,12 @@ class Host:
             caller.send_line(name)
         return caller
 
-    def terminal(self, name=None, timeout=None):
+    def terminal(self, name=None, timeout=None, receive_buffer=None):
         """A new scripted graphical terminal on the host's link; with a name,
         its hello goes out at once."""
         from gui_terminal import Terminal
-        terminal = Terminal(self.gui_port, name, **({"timeout": timeout} if timeout else {}))
+        terminal = Terminal(self.gui_port, name, receive_buffer=receive_buffer,
+                            **({"timeout": timeout} if timeout else {}))
         self.callers.append(terminal)
         return terminal
 
