@@ -59,16 +59,14 @@ struct Session {
   FlagField winsockStarted;
   // Set once "TYPE A" has been sent in place of a refused "TYPE A N".
   FlagField plainTypeSent;
-  // Whether the server has answered RETR yet (a reply below 400), and whether
-  // the data connection closed before it had: the end of that transfer then waits
-  // for the answer (since when: retrWaitStart), because a server may close or
-  // reset the data connection of a file it cannot send and only then say so.
-  FlagField retrAnswered;
-  FlagField retrWaiting;
-  TickField retrWaitStart;
-  // LIST or RETR went out and the reply that ends it (226, or a refusal) has not
-  // come yet: when it comes after the next command, it is that command's to skip.
+  // LIST or RETR went out and its final reply (226, or a refusal) has not come
+  // yet. A listing or transfer ends only when both this reply and the data
+  // connection's close are in; one abandoned before its reply came (a cancel)
+  // leaves it owed, and when it comes after the next command it is skipped.
   FlagField completionPending;
+  // The size that the 150 of a download named ("(N bytes)"), -1 when none: the
+  // bytes received must come to it.
+  ByteCount announcedSize;
   // The code of the reply of several lines under way (its "NNN-" line), 0
   // between replies: its text lines belong to it.
   CountField openReplyCode;
