@@ -136,8 +136,9 @@ void CompleteTransfer(Session &session) {
   // bytes are a cut file, more are not the file that was announced.
   bool sized = session.state == CS_DOWNLOAD_RECEIVING && session.announcedSize >= 0;
   if (!session.aborted && sized && session.bytesReceived != session.announcedSize) {
-    FormatText(messageText, sizeof messageText, "Error: the server announced %ld bytes and sent %ld",
-               (long)session.announcedSize, (long)session.bytesReceived);
+    FormatText(messageText, sizeof messageText,
+               "Error: the server announced %ld bytes and sent %ld", (long)session.announcedSize,
+               (long)session.bytesReceived);
     ShowAndLogMessage(session);
     FailTransfer(session);
     return;
