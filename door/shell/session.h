@@ -75,7 +75,8 @@ struct Session {
   TickField lastHeard;
   // The front end that hears what the engine does: text mode or GUI mode.
   const EngineEvents *events;
-  // Text mode: the byte count last drawn for the caller, and what the server said
+  // Text mode: the byte count last drawn for the caller, 0 once its line has
+  // ended (or before anything was drawn), and what the server said
   // to the last change of folder, lines ended by LF, shown under the next header.
   ByteCount counterDrawn;
   char directoryMessage[DIRECTORY_MESSAGE_WIDTH];

@@ -12,7 +12,15 @@ namespace {
 
 enum { COUNTER_WIDTH = 16 };
 
-void StatusLine(Session &session, const char *line) { PutLine(session.nodeWindow, line); }
+// While a transfer runs the counter stands at the end of its line: a status line
+// then (a refusal, an error) starts on a line of its own, not after the digits.
+void StatusLine(Session &session, const char *line) {
+  if (session.counterDrawn != 0) {
+    PutLine(session.nodeWindow, "");
+    session.counterDrawn = 0;
+  }
+  PutLine(session.nodeWindow, line);
+}
 
 void CommandShown(Session &session, const char *command) {
   PutText(session.nodeWindow, command);
@@ -79,6 +87,7 @@ void TransferStarting(Session &session, bool download) {
 void FileReceived(Session &session, bool download) {
   DrawCounter(session);
   PutLine(session.nodeWindow, "");
+  session.counterDrawn = 0;
   if (download) PutLine(session.nodeWindow, "done");
 }
 

@@ -101,7 +101,11 @@ def test_final_reply_text(text_door, name, opening, final, when, told):  # noqa:
             visit.answer("Name: ", "file.bin")
             visit.expect(CANCEL_HINT + "\r\n")
             screen = visit.browse_menu(timeout=TEXT_TIMEOUT)
-            assert f"{told}\r\n" in screen, screen
+            # The line stands on a line of its own, below the counter when
+            # one was drawn (a quick end can come before the first draw).
+            counter, found, _ = screen.partition(f"{told}\r\n")
+            assert found and (counter == "" or counter.endswith("\r\n")), screen
+            counter_draws(counter[:-2])
             assert "done" not in screen and SEND_OFFER not in screen, screen
         visit.back_to_server_menu()
         visit.leave()
