@@ -62,7 +62,8 @@ struct Session {
   // LIST or RETR went out and its final reply (226, or a refusal) has not come
   // yet. A listing or transfer ends only when both this reply and the data
   // connection's close are in; one abandoned before its reply came (a cancel)
-  // leaves it owed, and when it comes after the next command it is skipped.
+  // leaves it owed, and when it comes after the next command it answers nothing
+  // (a refusal is only shown).
   FlagField completionPending;
   // The size that the 150 of a download named ("(N bytes)"), -1 when none: the
   // bytes received must come to it.

@@ -11,17 +11,17 @@ from gui_terminal import LISTING, STATUS
 from gui_visit import gui_door  # noqa: F401 (fixture)
 from scripted_ftp import (Accept, Close, CloseData, Delay, Expect, Pasv, Quiet, ScriptedFtpServer,
                           Send, SendData)
-from text_visit import BROWSE_MENU, PAUSE_PROMPT, text_door  # noqa: F401 (fixture)
+from text_visit import PAUSE_PROMPT, text_door  # noqa: F401 (fixture)
 
 LOGIN = [Send(b"220 Ready.\r\n"), Expect("USER anonymous"), Send(b"230 Logged in.\r\n")]
-LISTING = b"-rw-r--r-- 1 ftp ftp 4 Dec 24 10:00 late.bin\r\n" * 2
+LIST_LINES = b"-rw-r--r-- 1 ftp ftp 4 Dec 24 10:00 late.bin\r\n" * 2
 
 
 def listing(after_data):
     """PWD to the end of LIST's data; after_data follows the data's close."""
     return [Expect("PWD"), Send(b'257 "/"\r\n'), Expect("TYPE A N"), Send(b"200 A.\r\n"),
             Expect("PASV"), Pasv(), Accept(), Expect("LIST"), Send(b"150 Here.\r\n"),
-            SendData(LISTING), CloseData(), *after_data]
+            SendData(LIST_LINES), CloseData(), *after_data]
 
 
 # Each way into the failed state: (id, settings, script after the greeting's

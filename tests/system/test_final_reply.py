@@ -54,15 +54,21 @@ def download_script(opening, final, when):
     return steps + [CloseData(), Delay(when), Send(final.encode() + b"\r\n")]
 
 
-@pytest.mark.parametrize("name,opening,final,when,told", CASES, ids=IDS)
-def test_final_reply_gui(engine, name, opening, final, when, told):  # noqa: F811
-    server = ScriptedFtpServer(download_script(opening, final, when)).start()
+def play(engine, script, steps):  # noqa: F811
+    """The engine's run of steps against a scripted server that plays script,
+    once the server has played it all."""
+    server = ScriptedFtpServer(script).start()
     try:
-        run = run_scripted(engine, server, ["connect", LISTED, "get=file.bin", DOWNLOADED,
-                                            "wait-server"])
+        run = run_scripted(engine, server, ["connect", *steps, "wait-server"])
     finally:
         server.stop()
     server.check()
+    return run
+
+
+@pytest.mark.parametrize("name,opening,final,when,told", CASES, ids=IDS)
+def test_final_reply_gui(engine, name, opening, final, when, told):  # noqa: F811
+    run = play(engine, download_script(opening, final, when), [LISTED, "get=file.bin", DOWNLOADED])
     transfer = run.after("get=file.bin")
     assert transfer.states()[-1] == "CS_DOWNLOAD_DONE", run.output
     # The transfer box opens at "0" and closes once, after the line.
@@ -168,12 +174,7 @@ def show_script(final, when):
 
 @pytest.mark.parametrize("final,complete", [(REFUSALS[451], False), ("226 Done.", True)])
 def test_listing_ends_with_its_final_reply(engine, final, complete):  # noqa: F811
-    server = ScriptedFtpServer(listing_script(final, 0.8)).start()
-    try:
-        run = run_scripted(engine, server, ["connect", LISTED, "wait-server"])
-    finally:
-        server.stop()
-    server.check()
+    run = play(engine, listing_script(final, 0.8), [LISTED])
     assert run.states()[-1] == "CS_LIST_DONE"
     if complete:
         assert len(run.payloads("1200205")) == 1 and "LIST1.CMD" in engine.files()
@@ -185,13 +186,7 @@ def test_listing_ends_with_its_final_reply(engine, final, complete):  # noqa: F8
 
 @pytest.mark.parametrize("final,complete", [(REFUSALS[550], False), ("226 Done.", True)])
 def test_show_ends_with_its_final_reply(engine, final, complete):  # noqa: F811
-    server = ScriptedFtpServer(show_script(final, 0.8)).start()
-    try:
-        run = run_scripted(engine, server, ["connect", LISTED, "show=file.bin", SHOWN,
-                                            "wait-server"])
-    finally:
-        server.stop()
-    server.check()
+    run = play(engine, show_script(final, 0.8), [LISTED, "show=file.bin", SHOWN])
     show = run.after("show=file.bin")
     assert show.states()[-1] == "CS_SHOW_DONE"
     assert ("file.bin" in engine.files()) == complete
