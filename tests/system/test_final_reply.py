@@ -7,13 +7,16 @@ the transfer box, 1200207 " "). A listing and a Show follow the same rule.
 
 Each case is played by the scripted server, which sends part of a file (400
 bytes of the 1000 listed), closes the data connection and answers after a
-pause; to a GUI caller (the engine driver) and to a text caller (the real door
-in the host, over telnet)."""
+pause; to a GUI caller (the engine driver, and for a few cases the real host
+with a scripted graphical terminal) and to a text caller (the real door in the
+host, over telnet)."""
 
 import pytest
 
 from engine_driver import DOWNLOADED, LISTED, SHOWN, engine  # noqa: F401 (fixture)
 from engine_driver import run_scripted
+from gui_terminal import STATUS
+from gui_visit import gui_door  # noqa: F401 (fixture)
 from scripted_ftp import (Accept, CloseData, Delay, Expect, ScriptedFtpServer, Send, SendData,
                           load_scenario)
 from text_visit import BROWSE_MENU, CANCEL_HINT, SEND_OFFER, counter_draws, text_door  # noqa: F401
@@ -125,6 +128,35 @@ def test_final_reply_text(text_door, name, opening, final, when, told):  # noqa:
     else:
         assert door.transfer_files() == {}
         assert door.download_records() == [] and transferred == []
+
+
+# A few of the cases once more through the real host and its link to a GUI
+# caller: the line reaches the terminal before its transfer box closes.
+HOST_GUI_CASES = [case for case in CASES
+                  if case[0] in ("426-after-0.8s", "size-above-sent", "226-after-2s")]
+
+
+@pytest.mark.parametrize("name,opening,final,when,told", HOST_GUI_CASES,
+                         ids=[case[0] for case in HOST_GUI_CASES])
+def test_final_reply_gui_through_the_host(gui_door, name, opening, final, when, told):  # noqa: F811
+    door = gui_door()
+    server = ScriptedFtpServer(download_script(opening, final, when)).start()
+    try:
+        session = door.session()
+        session.connect(f"{server.host}:{server.port}")
+        mark = session.terminal.mark()
+        assert session.download("file.bin", timeout=TEXT_TIMEOUT) == "file.bin"
+        shown = session.terminal.payloads(STATUS, since=mark)
+        if told is None:
+            assert len(door.records_after_download()) == 1
+            assert door.transfer_files()["file.bin"] == PART
+        else:
+            assert shown[-1] == told, shown
+            assert "file.bin" not in door.transfer_files() and door.download_records() == []
+        session.close()
+    finally:
+        server.stop()
+    server.check()
 
 
 def test_final_reply_that_never_comes_text(text_door):
