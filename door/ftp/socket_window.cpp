@@ -18,13 +18,9 @@
 
 namespace {
 
-// How long a transfer whose data connection closed waits for the server's answer
-// to RETR before it ends as the close said, and how often the wait is looked at
-// (a cancel by the caller ends it at the next look).
-const DWORD RETR_ANSWER_WAIT_MS = 10000;
-const UINT RETR_WAIT_TIMER = 1;
-const UINT RETR_WAIT_TICK_MS = 500;
-// ReplyTimeout is looked at once a second, for every session with a connection.
+// ReplyTimeout is looked at once a second, for every session with a connection;
+// so is a cancel that came while a listing or transfer had only its final reply
+// to wait for.
 const UINT REPLY_WAIT_TIMER = 2;
 const UINT REPLY_WAIT_TICK_MS = 1000;
 
@@ -179,38 +175,31 @@ void OnControlSocket(Session &session, LPARAM lParam) {
   }
 }
 
-// The data connection of a Show or download closed before the server answered
-// RETR. ProFTPD does that with a file it cannot send: it resets the data
-// connection, then answers 550, and Wine reports the reset as a plain close. Ending
-// the transfer here would keep an empty file as a completed download; so the end
-// waits for the answer, within a bound.
-void WaitForRetrAnswer(Session &session) {
-  session.retrWaiting = 1;
-  session.retrWaitStart = GetTickCount();
-  SetTimer(session.socketWindow, RETR_WAIT_TIMER, RETR_WAIT_TICK_MS, 0);
+// The data connection of a listing or transfer is over, not abandoned. Its end
+// needs the server's final reply as well: a server that sends part of a file,
+// closes and then refuses (ProFTPD resets the data connection of a file it cannot
+// send, and Wine reports the reset as a plain close) has not sent the file. So
+// while the reply is owed the operation waits for it, within ReplyTimeout.
+void DataConnectionOver(Session &session) {
+  if (IsReceivingData(session.state) && session.completionPending) return;
+  CompleteTransfer(session);
 }
 
-void StopWaitingForRetr(Session &session) {
-  if (session.retrWaiting && session.socketWindow) KillTimer(session.socketWindow, RETR_WAIT_TIMER);
-  session.retrWaiting = 0;
-}
-
-void OnRetrWaitTimer(Session &session) {
-  if (!session.retrWaiting) {
-    KillTimer(session.socketWindow, RETR_WAIT_TIMER);
-    return;
-  }
-  if (session.aborted || GetTickCount() - session.retrWaitStart >= RETR_ANSWER_WAIT_MS) {
-    StopWaitingForRetr(session);
-    FinishTransfer(session);
-  }
+// Only the final reply is awaited, so no data event will come to end the
+// operation that the caller cancelled: it ends here.
+bool CancelledWhileAwaitingReply(const Session &session) {
+  return session.aborted && IsReceivingData(session.state) && session.dataSocket == NO_SOCKET;
 }
 
 // A server that owes an answer and has said nothing for ReplyTimeout seconds
-// ends the connection, as a close would; the wait for a RETR answer has its own
-// bound.
+// ends the connection, as a close would; a listing or transfer that waits for
+// its final reply is failed with it.
 void OnReplyWaitTimer(Session &session) {
-  if (!IsWaitingForServer(session.state) || session.retrWaiting) return;
+  if (CancelledWhileAwaitingReply(session)) {
+    FinishTransfer(session);
+    return;
+  }
+  if (!IsWaitingForServer(session.state)) return;
   if (GetTickCount() - session.lastHeard < (DWORD)doorConfig.replyTimeout * 1000) return;
   FormatText(messageText, sizeof messageText, "no answer from the server in %d seconds",
              doorConfig.replyTimeout);
@@ -236,9 +225,8 @@ void OnDataConnected(Session &session) {
     case CS_DOWNLOAD_CONNECTING: {
       BuildCommand(command, "RETR", session.remoteName);
       if (SendCommand(session.controlSocket, command)) {
-        session.retrAnswered = 0;
         session.completionPending = 1;
-        session.retrWaiting = 0;
+        session.announcedSize = -1;
         SetControlState(session, session.state == CS_SHOW_CONNECTING ? CS_SHOW_RECEIVING
                                                                      : CS_DOWNLOAD_RECEIVING);
       } else {
@@ -322,10 +310,7 @@ void OnDataSocket(Session &session, LPARAM lParam) {
     CloseSocketField(session.dataSocket);
     FinishTransfer(session);
   } else if (session.dataSocket == NO_SOCKET) {
-    if (IsReceivingFile(session.state) && !session.retrAnswered)
-      WaitForRetrAnswer(session);
-    else
-      FinishTransfer(session);
+    DataConnectionOver(session);
   }
 }
 
@@ -398,7 +383,6 @@ void DiscardUnreadReplies(Session &session) {
 
 void OnDestroy(Session &session) {
   KillTimer(session.socketWindow, REPLY_WAIT_TIMER);
-  StopWaitingForRetr(session);
   CloseSocketField(session.dataSocket);
   CloseLocalFile(session);
   session.aborted = 1;
@@ -419,24 +403,19 @@ void OnDestroy(Session &session) {
 
 }  // namespace
 
-void RetrAnswered(Session &session, bool accepted) {
-  session.retrAnswered = 1;
-  bool waiting = session.retrWaiting;
-  StopWaitingForRetr(session);
-  if (waiting && accepted) FinishTransfer(session);
-}
-
 void FailConnection(Session &session) {
   // A Show or download cut off here ends as a cancelled one: its partial file is
-  // deleted and nothing is recorded.
-  bool transferring = IsShowInProgress(session.state) || IsDownloadInProgress(session.state);
+  // deleted and nothing is recorded; a listing's file goes as well.
+  int state = session.state;
+  bool transferring = IsShowInProgress(state) || IsDownloadInProgress(state);
   CloseSocketField(session.dataSocket);
   CloseSocketField(session.controlSocket);
   session.lookupHandle = 0;
   if (transferring) {
-    StopWaitingForRetr(session);
     session.aborted = 1;
     FinishTransfer(session);
+  } else if (IsListingInProgress(state)) {
+    DiscardLocalFile(session, session.listingPath);
   }
   SetControlState(session, CS_FAILED);
 }
@@ -467,7 +446,6 @@ LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         break;
       case MSG_CONNECT: OnConnect(session); break;
       case WM_TIMER:
-        if (wParam == RETR_WAIT_TIMER) OnRetrWaitTimer(session);
         if (wParam == REPLY_WAIT_TIMER) OnReplyWaitTimer(session);
         break;
       case WM_DESTROY: OnDestroy(session); break;

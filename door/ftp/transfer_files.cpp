@@ -1,5 +1,5 @@
 // The local files of listings and transfers in the transfer folder, the end of a
-// transfer, and the download log.
+// transfer (complete, abandoned or failed by the server), and the download log.
 #include <string.h>
 
 #include "common/fixed_text.h"
@@ -118,4 +118,30 @@ void FinishTransfer(Session &session) {
   } else if (!IsOperationDone(state)) {
     SetControlState(session, CS_IDLE);
   }
+}
+
+void CompleteTransfer(Session &session) {
+  // A download that the 150 gave a size for is whole only at that size: fewer
+  // bytes are a cut file, more are not the file that was announced.
+  bool sized = session.state == CS_DOWNLOAD_RECEIVING && session.announcedSize >= 0;
+  if (!session.aborted && sized && session.bytesReceived != session.announcedSize) {
+    FormatText(messageText, sizeof messageText,
+               "Error: the server announced %ld bytes and sent %ld", (long)session.announcedSize,
+               (long)session.bytesReceived);
+    ShowAndLogMessage(session);
+    FailTransfer(session);
+    return;
+  }
+  FinishTransfer(session);
+}
+
+void FailTransfer(Session &session) {
+  ControlState done = OperationDoneState(session.state);
+  CloseSocketField(session.dataSocket);
+  if (done != CS_LIST_DONE) session.aborted = 1;
+  // The one place where a transfer that the server did not complete loses its
+  // part; a listing's file goes too, so that no half listing is shown.
+  DiscardLocalFile(session, done == CS_LIST_DONE ? session.listingPath : session.localPath);
+  SetControlState(session, done);
+  if (done == CS_DOWNLOAD_DONE) EventsOf(session).downloadEnded(session);
 }

@@ -36,7 +36,15 @@ void PutShownLine(HWND node, const char *text) {
   PutText(node, "\r");
 }
 
-void StatusLine(Session &session, const char *line) { PutShownLine(session.nodeWindow, line); }
+// While a transfer runs the counter stands at the end of its line: a status line
+// then (a refusal, an error) starts on a line of its own, not after the digits.
+void StatusLine(Session &session, const char *line) {
+  if (session.counterDrawn != 0) {
+    PutLine(session.nodeWindow, "");
+    session.counterDrawn = 0;
+  }
+  PutShownLine(session.nodeWindow, line);
+}
 
 // The command's argument may be a name from the server's listing.
 void CommandShown(Session &session, const char *command) {
@@ -104,6 +112,7 @@ void TransferStarting(Session &session, bool download) {
 void FileReceived(Session &session, bool download) {
   DrawCounter(session);
   PutLine(session.nodeWindow, "");
+  session.counterDrawn = 0;
   if (download) PutLine(session.nodeWindow, "done");
 }
 

@@ -239,7 +239,7 @@ def test_type_a_refused_too_fails_once(engine):
 
 # -- transfers -------------------------------------------------------------------------
 
-def test_download_completes_at_data_close_with_early_226(engine):
+def test_download_completes_at_data_close_after_an_early_226(engine):
     run, server, scenario = play(engine, "download-226-early")
     server.check()
     assert engine.files()["file.bin"] == data_sent(scenario)[1]
@@ -290,11 +290,10 @@ def test_retr_missing_with_reset_data_connection(engine):
     assert run.session()["controlSocket"] != -1
 
 
-@pytest.mark.parametrize("name", ["retr-answer-after-close", "retr-never-answered"])
-def test_download_closed_before_retr_was_answered_completes(engine, name):
-    # The answer comes after the close, or (a broken server) never: either way
-    # the file as received is the download, once the answer or the bound is there.
-    run, server, scenario = play(engine, name)
+def test_download_closed_before_retr_was_answered_completes(engine):
+    # The 150 and the 226 come only after the data connection has closed: the
+    # file as received is the download, once the 226 is there.
+    run, server, scenario = play(engine, "retr-answer-after-close")
     server.check()
     transfer = run.after("get=file.bin")
     assert transfer.states()[-1] == "CS_DOWNLOAD_DONE"
@@ -304,8 +303,22 @@ def test_download_closed_before_retr_was_answered_completes(engine, name):
     assert transfer.frames().count(("1200207", " ")) == 1
 
 
+def test_download_whose_final_reply_never_comes_fails(engine):
+    # All the bytes the 150 named, and the close: without the 226 the download
+    # is not complete, and ReplyTimeout ends it as a cancelled one.
+    run, server, _ = play(engine, "retr-never-answered")
+    server.check()
+    transfer = run.after("get=file.bin")
+    assert transfer.frames()[-1] == ("1200207", " ")
+    assert transfer.log() == ["no answer from the server in 2 seconds"]
+    assert "file.bin" not in engine.files() and engine.log_lines() == []
+    assert run.session()["controlSocket"] == -1
+
+
 LATE_COMPLETION_CASES = {
-    # The state the operation after the first listing ends in, once the
+    # The 226 comes a while after the data connection's close, and the next
+    # command must wait for it (the server checks that nothing came before
+    # it). The state the operation after the first listing ends in, once the
     # server has played its script.
     "late-226-cwd": "CS_LIST_DONE",
     "late-226-get": "CS_DOWNLOAD_DONE",
@@ -314,7 +327,7 @@ LATE_COMPLETION_CASES = {
 
 
 @pytest.mark.parametrize("name", LATE_COMPLETION_CASES)
-def test_late_completion_reply_after_next_command(engine, name):
+def test_next_command_waits_for_a_late_completion_reply(engine, name):
     final = LATE_COMPLETION_CASES[name]
     run, server, scenario = play(engine, name)
     server.check()

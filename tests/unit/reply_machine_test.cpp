@@ -216,8 +216,9 @@ TEST_F(ReplyMachineTest, ASequenceWithoutAConnectionSaysSo) {
   EXPECT_TRUE(network.sent.empty());
 }
 
-// The reply a LIST or RETR still owes is that command's reply, whatever went out
-// after it: the next command then gets its own answer. A late refusal is shown.
+// The reply a LIST or RETR still owes when its transfer was abandoned (a cancel)
+// is that command's reply, whatever went out after it: the next command then gets
+// its own answer. A late refusal is shown.
 TEST_F(ReplyMachineTest, ALateReplyOfAListingOrTransferAnswersNoLaterCommand) {
   struct Next {
     ControlState state;
