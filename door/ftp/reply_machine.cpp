@@ -17,6 +17,9 @@
 
 namespace {
 
+// The WinSock error of the last send that failed, for the error line.
+int lastSendError;
+
 // The host's expansions of the caller's names, as the password takes them.
 enum { FIRST_NAME_WIDTH = 52, LAST_NAME_WIDTH = 32 };
 // A password: the PassWord setting, or the caller's names with the Domain. It may
@@ -71,7 +74,7 @@ void FailOnReply(Session &session, const Reply &reply) {
 // error shown and logged.
 bool Send(Session &session, const char *command) {
   if (SendCommand(session.controlSocket, command)) return true;
-  ShowAndLogMessage(session);
+  ShowSendError(session);
   FailConnection(session);
   return false;
 }
@@ -384,11 +387,14 @@ void StartSequence(Session &session, const char *command, ControlState state) {
 bool SendCommand(SocketField socket, const char *text) {
   if (socket == NO_SOCKET) return true;
   if (socketApi.send(socket, text, (int)strlen(text), 0) == SOCKET_ERROR) {
-    FormatText(messageText, sizeof messageText, "Error %s from the send() function",
-               SocketErrorName(socketApi.WSAGetLastError()));
+    lastSendError = socketApi.WSAGetLastError();
     return false;
   }
   return true;
+}
+
+void ShowSendError(Session &session) {
+  ShowSocketError(session, "Error %s from the send() function", lastSendError);
 }
 
 void FeedReplyBytes(Session &session, const char *bytes, int count) {
@@ -407,6 +413,14 @@ void SendQuit(Session &session) {
 
 void SendPwd(Session &session) {
   session.fileMade = 0;  // a new listing: no listing file of its own yet
+  // The folder of an ftp:// name comes first; its CWD reply asks for PWD again.
+  if (session.startFolderPending) {
+    session.startFolderPending = 0;
+    char folder[DIRECTORY_WIDTH];
+    CopyText(folder, session.directory);
+    SendCwd(session, folder);
+    return;
+  }
   StartSequence(session, "PWD\r\n", CS_PWD_SENT);
 }
 

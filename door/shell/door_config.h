@@ -44,6 +44,9 @@ struct DoorConfig {
   // caller's terminal, for ANSI art; every other control of the server's is
   // shown as a stand-in all the same (core/shown_text.h).
   bool showColours;
+  // PlainErrors=1: an error line that names a WinSock error (or a silent
+  // server) is followed by one line in plain words (core/plain_errors.h).
+  bool plainErrors;
   // READ_BLOCK_SMALLEST to READ_BLOCK_LARGEST; the default when the value given
   // is not a number or lies outside the range, and then readBlockRejected holds
   // the value as given, for the log line at the visit's start.

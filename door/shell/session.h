@@ -90,6 +90,9 @@ struct Session {
   FlagField inSocketEvent;
   DeferredEvents deferredControl;
   DeferredEvents deferredData;
+  // The folder of an "ftp://host/folder" name, held in directory until the
+  // login: the first SendPwd changes to it.
+  FlagField startFolderPending;
 };
 
 extern HINSTANCE doorModule;

@@ -176,36 +176,67 @@ TEST(PassiveReply, QuotedDirectory) {
   EXPECT_EQ(std::string(directory), std::string(49, 'd'));
 }
 
-// The port after a server name's colon; a port that cannot exist is refused, and
-// the name is cut at the colon either way.
+// The port after the colon is digits or nothing is dialled: "host:abc" is not
+// port 0, and a port above 65535 does not exist. The name is cut at the colon
+// whatever the result.
 TEST(ServerPort, ThePortAfterTheColon) {
   struct Case {
     const char *typed;
-    bool dialled;
+    ServerPortResult result;
     long port;
   } cases[] = {
-      {"ftp.example.org", true, 21},
-      {"127.0.0.1:2121", true, 2121},
-      {"127.0.0.1:65535", true, 65535},
-      {"127.0.0.1:0", true, 0},
-      {"127.0.0.1:", true, 0},        // nothing after the colon
-      {"127.0.0.1:ftp", true, 0},     // letters
-      {"127.0.0.1:2121x", true, 2121},
-      {"127.0.0.1:65536", false, 0},
-      {"127.0.0.1:99999", false, 0},
-      {"127.0.0.1:4294967317", false, 0},  // would wrap to 21
-      {"127.0.0.1:000000002121", true, 2121},
+      {"ftp.example.org", PORT_GIVEN, 21},
+      {"127.0.0.1:2121", PORT_GIVEN, 2121},
+      {"127.0.0.1:65535", PORT_GIVEN, 65535},
+      {"127.0.0.1:0", PORT_GIVEN, 0},
+      {"127.0.0.1: 2121", PORT_GIVEN, 2121},
+      {"127.0.0.1:000000002121", PORT_GIVEN, 2121},
+      {"127.0.0.1:", PORT_NOT_A_NUMBER, 0},
+      {"127.0.0.1:abc", PORT_NOT_A_NUMBER, 0},
+      {"127.0.0.1:2121x", PORT_NOT_A_NUMBER, 0},
+      {"127.0.0.1:-21", PORT_NOT_A_NUMBER, 0},
+      {"127.0.0.1:21:22", PORT_NOT_A_NUMBER, 0},
+      {"127.0.0.1:65536", PORT_ABOVE_HIGHEST, 0},
+      {"127.0.0.1:99999", PORT_ABOVE_HIGHEST, 0},
+      {"127.0.0.1:4294967317", PORT_ABOVE_HIGHEST, 0},  // would wrap to 21
   };
   for (const Case &c : cases) {
     char name[50];
     strcpy(name, c.typed);
     long port = -1;
-    EXPECT_EQ(SplitServerPort(name, &port), c.dialled) << c.typed;
-    if (c.dialled) {
-      EXPECT_EQ(port, c.port) << c.typed;
-    }
+    EXPECT_EQ(SplitServerPort(name, &port), c.result) << c.typed;
+    EXPECT_EQ(port, c.result == PORT_GIVEN ? c.port : -1) << c.typed;
     EXPECT_EQ(strchr(name, ':'), nullptr) << c.typed;
   }
+}
+
+TEST(ServerPort, AnFtpNameGivesItsHostAndFolder) {
+  struct Case {
+    const char *typed;
+    const char *name;
+    const char *folder;
+  } cases[] = {
+      {"127.0.0.1:2121", "127.0.0.1:2121", ""},
+      {"ftp://127.0.0.1", "127.0.0.1", ""},
+      {"FTP://ftp.example.org/", "ftp.example.org", ""},
+      {"ftp://127.0.0.1:2121/pub/software", "127.0.0.1:2121", "/pub/software"},
+      {"ftp://host/a:b", "host", "/a:b"},  // a colon in the folder is not the port's
+      {"ftp:/host", "ftp:/host", ""},
+      {"host/pub", "host/pub", ""},
+  };
+  for (const Case &c : cases) {
+    char name[50];
+    strcpy(name, c.typed);
+    char folder[50];
+    strcpy(folder, "left over");
+    SplitServerUrl(name, folder, sizeof folder);
+    EXPECT_STREQ(name, c.name) << c.typed;
+    EXPECT_STREQ(folder, c.folder) << c.typed;
+  }
+  char name[50] = "ftp://h/0123456789";
+  char folder[8];
+  SplitServerUrl(name, folder, sizeof folder);
+  EXPECT_STREQ(folder, "/012345");  // cut to its width, terminated
 }
 
 TEST(FtpCommands, OneLineEachCutToFit) {
