@@ -159,3 +159,32 @@ def test_a_late_reply_of_list_in_gui_mode(gui_door, late_server):  # noqa: F811
     if refused:  # no listing reached the terminal
         assert session.terminal.payloads(LISTING) == []
     server.check()
+
+
+def test_a_silent_server_in_plain_words(text_door, gui_door, door_build):
+    told = "no answer from the server in 1 seconds"
+    words = "The server did not answer in 1 seconds."
+    settings = {"ReplyTimeout": "1", "PlainErrors": "1"}
+    plain = door_build.name == "win32"  # the 16-bit door has no room for the words
+    server = ScriptedFtpServer(LOGIN + [Expect("PWD")]).start()
+    try:
+        door = text_door(**settings)
+        visit = door.visit()
+        visit.connect(f"127.0.0.1:{server.port}")
+        visit.pause()
+        seen = visit.expect(PAUSE_PROMPT)
+        assert seen.endswith(told + "\r\n" + (words + "\r\n" if plain else "") + PAUSE_PROMPT), seen
+    finally:
+        server.stop()
+
+    server = ScriptedFtpServer(LOGIN + [Expect("PWD")]).start()
+    try:
+        door = gui_door(**settings)
+        session = door.session()
+        session.terminal.send_frame(1200202, f"127.0.0.1:{server.port}")
+        session.terminal.expect_frame(STATUS, told)
+        if plain:
+            session.terminal.expect_frame(STATUS, words)
+        door.host.wait_for_log(told, node=1)
+    finally:
+        server.stop()
