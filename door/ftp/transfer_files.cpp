@@ -84,11 +84,27 @@ bool OpenListingFile(Session &session) {
   return OpenLocalFile(session, session.listingPath);
 }
 
-bool OpenTransferFile(Session &session) {
-  if (!MakeUniqueLocalName(session.remoteName, doorConfig.folder, session.localName,
-                           session.localPath, LOCAL_PATH_WIDTH, FileOrFolderExists, 0))
+namespace {
+
+// The local name and path of a Show or download: 8.3, or with LongNames the
+// remote name's own shape.
+bool MakeTransferName(Session &session) {
+  if (doorConfig.longNames)
+    return MakeUniqueLongName(session.remoteName, doorConfig.folder, session.localName,
+                              sizeof session.localName, session.localPath, LOCAL_PATH_WIDTH,
+                              FileOrFolderExists, 0);
+  char shortName[SHORT_NAME_WIDTH];
+  if (!MakeUniqueLocalName(session.remoteName, doorConfig.folder, shortName, session.localPath,
+                           LOCAL_PATH_WIDTH, FileOrFolderExists, 0))
     return false;
-  return OpenLocalFile(session, session.localPath);
+  CopyText(session.localName, shortName);
+  return true;
+}
+
+}  // namespace
+
+bool OpenTransferFile(Session &session) {
+  return MakeTransferName(session) && OpenLocalFile(session, session.localPath);
 }
 
 void FinishTransfer(Session &session) {

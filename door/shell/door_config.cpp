@@ -102,6 +102,7 @@ void ReadDoorConfig() {
   c.sendDownloads = ReadSwitch("SendDownloads");
   c.showColours = ReadSwitch("ShowColours");
   c.plainErrors = ReadSwitch("PlainErrors");
+  c.longNames = LONG_NAMES_BUILT && ReadSwitch("LongNames");
   ReadNumberSetting("ReadBlock", READ_BLOCK_DEFAULT, READ_BLOCK_SMALLEST, READ_BLOCK_LARGEST,
                     c.readBlock, c.readBlockRejected);
   ReadNumberSetting("ReplyTimeout", REPLY_TIMEOUT_DEFAULT, REPLY_TIMEOUT_SMALLEST,

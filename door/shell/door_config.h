@@ -47,6 +47,9 @@ struct DoorConfig {
   // PlainErrors=1: an error line that names a WinSock error (or a silent
   // server) is followed by one line in plain words (core/plain_errors.h).
   bool plainErrors;
+  // LongNames=1 (32-bit door only): the local name of a transfer keeps the
+  // remote name's shape, made safe as the 8.3 name is (core/local_names.h).
+  bool longNames;
   // READ_BLOCK_SMALLEST to READ_BLOCK_LARGEST; the default when the value given
   // is not a number or lies outside the range, and then readBlockRejected holds
   // the value as given, for the log line at the visit's start.

@@ -10,7 +10,6 @@ enum SessionWidth {
   SERVER_NAME_WIDTH = 50,
   DIRECTORY_WIDTH = 50,
   REMOTE_NAME_WIDTH = 50,
-  LOCAL_NAME_WIDTH = 14,
   LOCAL_PATH_WIDTH = 100,
   LINE_BUFFER_WIDTH = 4096,
   LOOKUP_BUFFER_LENGTH = 1024,  // part of lineBuffer offered to the host-name lookup

@@ -387,6 +387,79 @@ TEST(LocalNames, PathThatDoesNotFitIsRefused) {
                                    Folder::Exists, &folder));
 }
 
+// LongNames: the remote name keeps its shape under the 8.3 name's character and
+// device rules, and is made unique with digits before its last dot.
+TEST(LocalNames, LongNamesKeepTheirShape) {
+  struct Case {
+    const char *remote;
+    std::vector<std::string> present;
+    const char *local;
+  } cases[] = {
+      {"pub/software/demo-data.bin", {}, "demo-data.bin"},
+      {"demo-data.bin", {"demo-data.bin"}, "demo-data0.bin"},
+      {"demo-data.bin", {"demo-data.bin", "demo-data0.bin"}, "demo-data1.bin"},
+      {"archive.tar.gz", {"archive.tar.gz"}, "archive.tar0.gz"},
+      {"..\\..\\evil.exe", {}, "_.._evil.exe"},
+      {"a name with: spaces?.txt", {}, "a_name_with__spaces_.txt"},
+      {"a\x1b[2J\x9b.txt", {}, "a_[2J_.txt"},
+      {".hidden", {}, "hidden"},
+      {"con.tar.gz", {}, "_con.tar.gz"},
+      {"LPT", {"LPT"}, "LPT0"},
+      {"LPT.", {"LPT"}, "LPT0"},  // the dot Windows would drop goes
+      {"aux", {}, "_aux"},
+      {"COM", {}, "COM"},
+      {"README", {"README"}, "README0"},
+  };
+  for (const Case &c : cases) {
+    Folder folder;
+    for (const std::string &p : c.present) folder.paths.insert("C:\\x\\" + p);
+    char local[50], path[100];
+    ASSERT_TRUE(MakeUniqueLongName(c.remote, "C:\\x\\", local, sizeof local, path,
+                                   sizeof path, Folder::Exists, &folder))
+        << c.remote;
+    EXPECT_STREQ(local, c.local) << c.remote;
+    EXPECT_EQ(std::string(path), std::string("C:\\x\\") + c.local);
+  }
+}
+
+// A long name is cut to the room its field and the folder's path leave, its
+// extension kept; when not even the digits and extension fit, it is refused.
+TEST(LocalNames, LongNamesAreCutToTheirRoom) {
+  const std::string remote = std::string(60, 'n') + ".tar.gz";
+  struct Case {
+    size_t folderLength;
+    size_t nameWidth;
+    std::vector<std::string> present;
+    std::string local;
+  } cases[] = {
+      {6, 50, {}, std::string(46, 'n') + ".gz"},
+      {90, 50, {}, std::string(6, 'n') + ".gz"},
+      {90, 50, {std::string(6, 'n') + ".gz"}, std::string(5, 'n') + "0.gz"},
+      {6, 8, {}, std::string(4, 'n') + ".gz"},
+      {96, 50, {}, "nnn"},
+  };
+  for (const Case &c : cases) {
+    std::string folderPath = std::string(c.folderLength - 1, 'f') + "\\";
+    Folder folder;
+    for (const std::string &p : c.present) folder.paths.insert(folderPath + p);
+    char local[50], path[100];
+    ASSERT_TRUE(MakeUniqueLongName(remote.c_str(), folderPath.c_str(), local, c.nameWidth, path,
+                                   sizeof path, Folder::Exists, &folder))
+        << c.folderLength;
+    EXPECT_EQ(std::string(local), c.local) << c.folderLength;
+    EXPECT_LT(strlen(path), sizeof path);
+  }
+  Folder folder;
+  char local[50] = "before", path[100] = "before";
+  EXPECT_FALSE(MakeUniqueLongName("readme.txt", std::string(99, 'f').c_str(), local, sizeof local,
+                                  path, sizeof path, Folder::Exists, &folder));
+  folder.paths.insert("ffff\\a");  // "ab" in one character is taken, and no digit fits
+  EXPECT_FALSE(MakeUniqueLongName("ab", "ffff\\", local, 2, path, sizeof path, Folder::Exists,
+                                  &folder));
+  EXPECT_STREQ(local, "before");
+  EXPECT_STREQ(path, "before");
+}
+
 TEST(DownloadRecord, ThreeLinesWithTheirColumns) {
   DownloadRecord record;
   FormatDownloadRecord(&record, "readme.txt", 12345, RecordDate{1, 31, 1998}, "readme.txt",
