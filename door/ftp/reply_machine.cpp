@@ -172,11 +172,35 @@ void OnAsciiTypeReply(Session &session, const Reply &reply, ControlState passive
   }
 }
 
+// Progress=1: a download's size is asked after its TYPE, so that the counter
+// line can show the percent and the time left; the size its 150 names, when it
+// names one, counts instead. announcedSize is SIZE_ASKED while the reply is
+// awaited, and a refusal leaves the size unknown. The state stays
+// CS_DOWNLOAD_TYPE_SENT: the download goes on from the SIZE reply as it does
+// from the TYPE reply without it.
+const ByteCount SIZE_ASKED = -2;
+
+void AskSize(Session &session) {
+  char command[COMMAND_WIDTH];
+  BuildCommand(command, "SIZE", session.remoteName);
+  session.announcedSize = SIZE_ASKED;
+  Send(session, command);
+}
+
+void AskPassive(Session &session) {
+  if (Send(session, "PASV\r\n")) SetControlState(session, CS_DOWNLOAD_PASV_SENT);
+}
+
 void OnImageTypeReply(Session &session, const Reply &reply) {
-  if (reply.code == 200) {
-    if (Send(session, "PASV\r\n")) SetControlState(session, CS_DOWNLOAD_PASV_SENT);
-  } else {
+  if (session.announcedSize == SIZE_ASKED) {
+    session.announcedSize = reply.code == 213 ? (ByteCount)SizeReplyValue(reply.line) : -1;
+    AskPassive(session);
+  } else if (reply.code != 200) {
     FailOnReply(session, reply);
+  } else if (doorConfig.progress) {
+    AskSize(session);
+  } else {
+    AskPassive(session);
   }
 }
 
@@ -441,6 +465,7 @@ void StartFileTransfer(Session &session, bool download) {
   }
   const char *command = download ? "TYPE I\r\n" : "TYPE A N\r\n";
   session.plainTypeSent = 0;
+  session.announcedSize = -1;
   if (Send(session, command))
     SetControlState(session, download ? CS_DOWNLOAD_TYPE_SENT : CS_SHOW_TYPE_SENT);
 }

@@ -225,7 +225,6 @@ void OnDataConnected(Session &session) {
       BuildCommand(command, "RETR", session.remoteName);
       if (SendCommand(session.controlSocket, command)) {
         session.completionPending = 1;
-        session.announcedSize = -1;
         SetControlState(session, session.state == CS_SHOW_CONNECTING ? CS_SHOW_RECEIVING
                                                                      : CS_DOWNLOAD_RECEIVING);
       } else {

@@ -101,8 +101,9 @@ void ReadDoorConfig() {
   c.traceStates = ReadSwitch("Trace");
   c.sendDownloads = ReadSwitch("SendDownloads");
   c.showColours = ReadSwitch("ShowColours");
-  c.plainErrors = ReadSwitch("PlainErrors");
-  c.longNames = LONG_NAMES_BUILT && ReadSwitch("LongNames");
+  c.plainErrors = ROOMY_KEYS_BUILT && ReadSwitch("PlainErrors");
+  c.longNames = ROOMY_KEYS_BUILT && ReadSwitch("LongNames");
+  c.progress = ROOMY_KEYS_BUILT && ReadSwitch("Progress");
   ReadNumberSetting("ReadBlock", READ_BLOCK_DEFAULT, READ_BLOCK_SMALLEST, READ_BLOCK_LARGEST,
                     c.readBlock, c.readBlockRejected);
   ReadNumberSetting("ReplyTimeout", REPLY_TIMEOUT_DEFAULT, REPLY_TIMEOUT_SMALLEST,

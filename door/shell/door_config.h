@@ -44,12 +44,17 @@ struct DoorConfig {
   // caller's terminal, for ANSI art; every other control of the server's is
   // shown as a stand-in all the same (core/shown_text.h).
   bool showColours;
-  // PlainErrors=1: an error line that names a WinSock error (or a silent
+  // PlainErrors=1 (32-bit door only): an error line that names a WinSock error (or a silent
   // server) is followed by one line in plain words (core/plain_errors.h).
   bool plainErrors;
   // LongNames=1 (32-bit door only): the local name of a transfer keeps the
   // remote name's shape, made safe as the 8.3 name is (core/local_names.h).
   bool longNames;
+  // Progress=1 (32-bit door only): the text-mode counter line shows the size,
+  // the percent, the rate and the time left (text/progress_draw.h), a download
+  // asks SIZE before RETR when its size is not known yet, and the GUI status
+  // line says "done" when a download ends.
+  bool progress;
   // READ_BLOCK_SMALLEST to READ_BLOCK_LARGEST; the default when the value given
   // is not a number or lies outside the range, and then readBlockRejected holds
   // the value as given, for the log line at the visit's start.

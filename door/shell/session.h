@@ -65,8 +65,8 @@ struct Session {
   // leaves it owed, and when it comes after the next command it answers nothing
   // (a refusal is only shown).
   FlagField completionPending;
-  // The size that the 150 of a download named ("(N bytes)"), -1 when none: the
-  // bytes received must come to it.
+  // The size that the 150 of a download named ("(N bytes)"), or with Progress on
+  // the SIZE reply before it; -1 when none: the bytes received must come to it.
   ByteCount announcedSize;
   // The code of the reply of several lines under way (its "NNN-" line), 0
   // between replies: its text lines belong to it.
