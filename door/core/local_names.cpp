@@ -139,7 +139,9 @@ void MakeLongName(const char *remoteName, char *name, size_t room) {
   while (length > 0 && safe[length - 1] == '.') length--;
   safe[length] = '\0';
   if (room > LONG_NAME_LARGEST) room = LONG_NAME_LARGEST;
-  if (!Candidate(safe, "", room, name)) CopyTextPart(name, room + 1, safe, room);
+  if (Candidate(safe, "", room, name)) return;
+  CopyTextPart(name, room + 1, safe, room);
+  for (size_t cut = strlen(name); cut > 0 && name[cut - 1] == '.'; cut--) name[cut - 1] = '\0';
 }
 
 bool MakeUniqueLongName(const char *remoteName, const char *folder, char *localName,

@@ -438,6 +438,10 @@ TEST(LocalNames, LongNamesAreCutToTheirRoom) {
       {6, 8, {}, std::string(4, 'n') + ".gz"},
       {96, 50, {}, "nnn"},
   };
+  // Cut before its extension, a name loses the dot Windows would drop.
+  char cut[8];
+  MakeLongName("ab.cdefgh", cut, 3);
+  EXPECT_STREQ(cut, "ab");
   for (const Case &c : cases) {
     std::string folderPath = std::string(c.folderLength - 1, 'f') + "\\";
     Folder folder;
