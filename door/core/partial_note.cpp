@@ -73,7 +73,7 @@ bool ReadDate(const char *text, RecordDate *date) {
 }
 
 void AppendField(char (&text)[PARTIAL_NOTE_TEXT_WIDTH], const char *key, const char *value) {
-  char line[NOTE_SERVER_WIDTH + NOTE_DIRECTORY_WIDTH];
+  char line[NOTE_SERVER_WIDTH];
   CopyText(line, value);
   CutAtLineEnd(line);
   AppendText(text, key);

@@ -8,7 +8,7 @@
 
 // The widths of the session's own fields that a note holds.
 enum PartialNoteWidth {
-  NOTE_SERVER_WIDTH = 50,
+  NOTE_SERVER_WIDTH = 56,  // a server name and ":" with its port
   NOTE_DIRECTORY_WIDTH = 50,
   NOTE_REMOTE_WIDTH = 50,
   NOTE_LOCAL_WIDTH = 14,

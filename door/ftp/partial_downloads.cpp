@@ -8,7 +8,7 @@
 #include "ftp/file_api.h"
 #include "shell/door_config.h"
 
-static_assert((int)NOTE_SERVER_WIDTH == (int)SERVER_NAME_WIDTH &&
+static_assert((int)NOTE_SERVER_WIDTH >= (int)SERVER_NAME_WIDTH + 6 &&
                   (int)NOTE_DIRECTORY_WIDTH == (int)DIRECTORY_WIDTH &&
                   (int)NOTE_REMOTE_WIDTH == (int)REMOTE_NAME_WIDTH &&
                   (int)NOTE_LOCAL_WIDTH == (int)LOCAL_NAME_WIDTH,
@@ -17,6 +17,12 @@ static_assert((int)NOTE_SERVER_WIDTH == (int)SERVER_NAME_WIDTH &&
 namespace {
 
 typedef char NotePath[LISTING_PATH_WIDTH];
+typedef char NoteServer[NOTE_SERVER_WIDTH];
+
+// The server with its port: another port of the same host is another server.
+void ServerOf(const Session &session, NoteServer &server) {
+  FormatText(server, sizeof server, "%s:%u", session.serverName, (unsigned)ntohs(session.port));
+}
 
 void NotePathOf(HWND node, NotePath &path) {
   CopyText(path, doorConfig.folder);
@@ -85,8 +91,10 @@ void FindPartialToResume(Session &session) {
   NotePath notePath;
   NotePathOf(session.nodeWindow, notePath);
   PartialNote note;
+  NoteServer server;
+  ServerOf(session, server);
   if (!ReadNote(notePath, &note) ||
-      !NoteNamesFile(note, session.serverName, session.directory, session.remoteName))
+      !NoteNamesFile(note, server, session.directory, session.remoteName))
     return;
   char partPath[LOCAL_PATH_WIDTH];
   PartPathOf(note, partPath);
@@ -107,11 +115,13 @@ bool KeepPartial(Session &session) {
   NotePath notePath;
   NotePathOf(session.nodeWindow, notePath);
   PartialNote note;
+  NoteServer server;
+  ServerOf(session, server);
   // One kept part per node: the one before goes, unless it is this very file.
-  if (ReadNote(notePath, &note) && !NoteNamesFile(note, session.serverName, session.directory,
-                                                  session.remoteName))
+  if (ReadNote(notePath, &note) &&
+      !NoteNamesFile(note, server, session.directory, session.remoteName))
     RemoveNoteAndPart(notePath, &note);
-  CopyText(note.server, session.serverName);
+  CopyText(note.server, server);
   CopyText(note.directory, session.directory);
   CopyText(note.remote, session.remoteName);
   CopyText(note.local, session.localName);

@@ -237,8 +237,8 @@ void OnPassiveReply(Session &session, const Reply &reply) {
   session.aborted = 0;
   if (!download) EventsOf(session).shownFileMade(session, !listing);
   if (!listing) {
-    EventsOf(session).transferStarting(session, download);
     session.bytesReceived = session.resumeFrom;
+    EventsOf(session).transferStarting(session, download);
   }
   SetControlState(session, listing    ? CS_LIST_CONNECTING
                            : download ? CS_DOWNLOAD_CONNECTING
