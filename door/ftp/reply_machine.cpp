@@ -246,6 +246,9 @@ void OnPassiveReply(Session &session, const Reply &reply) {
   ConnectData(session, passive);
 }
 
+// What follows a reply's code and its space; "" for a bare code.
+const char *ReplyText(const char *line) { return strlen(line) > 4 ? line + 4 : ""; }
+
 // The download goes on from the first byte after all; the caller is told why.
 void StartOver(Session &session, const char *why) {
   FormatText(messageText, sizeof messageText, "%s: downloading from the start", why);
@@ -269,20 +272,21 @@ void SendRest(Session &session) {
 // nothing, and REST is asked all the same.
 void OnSizeReply(Session &session, const Reply &reply) {
   if (reply.code == 213) {
-    long size = ReadDecimal(reply.line + 4);
+    long size = ReadDecimal(ReplyText(reply.line));
     bool differs = session.notedSize >= 0 && size != session.notedSize;
+    // The size the file has now is what a later break notes.
+    session.notedSize = (ByteCount)size;
     if (differs || size < session.resumeFrom) {
       StartOver(session, "the remote file has changed");
       return;
     }
-    session.notedSize = (ByteCount)size;
   }
   SendRest(session);
 }
 
 // The first number of a reply's text, -1 when it has none.
 long FirstNumberOf(const char *line) {
-  for (const char *digit = line + 4; *digit != '\0'; digit++)
+  for (const char *digit = ReplyText(line); *digit != '\0'; digit++)
     if (*digit >= '0' && *digit <= '9') return ReadDecimal(digit);
   return -1;
 }

@@ -203,6 +203,8 @@ REST_CASES = [
      WHOLE, "the server restarts at 100: downloading from the start"),
     ("size-changed", b"213 1200", [], WHOLE + b"+" * 200,
      "the remote file has changed: downloading from the start"),
+    ("bare-size-reply", b"213", [], WHOLE,
+     "the remote file has changed: downloading from the start"),
 ]
 
 
