@@ -74,6 +74,7 @@ void RemoveNoteAndPart(const char *notePath, const PartialNote *note) {
 }  // namespace
 
 void RemoveStalePartial(HWND node) {
+  if (!doorConfig.resume) return;
   NotePath notePath;
   NotePathOf(node, notePath);
   if (!fileApi.exists(notePath)) return;

@@ -7,8 +7,8 @@
 #pragma once
 #include "shell/session.h"
 
-// At the visit's start: the node's kept part and its note go when the note is
-// older than KeepPartialDays, or cannot be read.
+// At the visit's start, with Resume on: the node's kept part and its note go
+// when the note is older than KeepPartialDays, or cannot be read.
 void RemoveStalePartial(HWND node);
 // Before a download makes its file: with a kept part of the same remote file,
 // of the length its note gives, localName and localPath become the part's and

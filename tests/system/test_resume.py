@@ -279,7 +279,7 @@ KEPT_CASES = [
 @pytest.mark.parametrize("name,settings,date,left", KEPT_CASES,
                          ids=[case[0] for case in KEPT_CASES])
 def test_the_visit_removes_a_stale_part(text_door, name, settings, date, left):
-    door = text_door(**settings)
+    door = text_door(Resume="1", **settings)
     write_note(door.transfer, 2121, WHOLE[:PART], date=date)
     before = door.transfer_files()
     visit = door.visit()
