@@ -2,6 +2,8 @@
 
 #include <stddef.h>
 
+#include "common/fixed_text.h"
+
 namespace {
 
 struct NamedCode {
@@ -45,30 +47,21 @@ const NamedCode NAMED_CODES[] = {
 const char *const LOOKUP_NAMES[] = {"0", "HOST_NOT_FOUND", "TRY_AGAIN", "NO_RECOVERY",
                                     "NO_DATA"};
 
-// The unnamed codes of 10001 to 10112 are written as the decimal of code - 10000;
-// kept as a table of texts so the result never depends on a shared buffer.
-struct NumericNames {
-  char text[113][4];
-  NumericNames() {
-    for (int n = 1; n <= 112; n++) {
-      int i = 0;
-      if (n >= 100) text[n][i++] = (char)('0' + n / 100);
-      if (n >= 10) text[n][i++] = (char)('0' + n / 10 % 10);
-      text[n][i++] = (char)('0' + n % 10);
-      text[n][i] = '\0';
-    }
-  }
-};
-
-const NumericNames NUMERIC_NAMES;
-
 }  // namespace
 
-const char *SocketErrorName(int code) {
-  if (code >= 11000 && code <= 11004) return LOOKUP_NAMES[code - 11000];
-  if (code < 10001 || code > 10112) return "";
-  for (size_t i = 0; i < sizeof NAMED_CODES / sizeof NAMED_CODES[0]; i++) {
-    if (NAMED_CODES[i].code == code) return NAMED_CODES[i].name;
+SocketErrorText SocketErrorName(int code) {
+  SocketErrorText name;
+  if (code >= 11000 && code <= 11004) {
+    CopyText(name.text, LOOKUP_NAMES[code - 11000]);
+    return name;
   }
-  return NUMERIC_NAMES.text[code - 10000];
+  for (size_t i = 0; i < sizeof NAMED_CODES / sizeof NAMED_CODES[0]; i++) {
+    if (NAMED_CODES[i].code == code) {
+      CopyText(name.text, NAMED_CODES[i].name);
+      return name;
+    }
+  }
+  bool inRange = code >= 10001 && code <= 10112;
+  FormatText(name.text, sizeof name.text, "%d", inRange ? code - 10000 : code);
+  return name;
 }

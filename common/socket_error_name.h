@@ -5,5 +5,11 @@
 
 enum { SOCKET_ERROR_NAME_WIDTH = 20 };  // the longest entry has 19 characters
 
-// Never fails: a code outside the table gives the empty text.
-const char *SocketErrorName(int code);
+struct SocketErrorText {
+  char text[SOCKET_ERROR_NAME_WIDTH];
+};
+
+// Never fails: an unnamed code of 10001 to 10112 is the decimal of code - 10000,
+// any other code outside the table its own decimal. Returned by value, so two
+// names in one message never share a buffer: SocketErrorName(code).text.
+SocketErrorText SocketErrorName(int code);

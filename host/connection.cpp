@@ -142,7 +142,8 @@ void Receive(Node &node) {
       int error = WSAGetLastError();
       if (error != WSAEWOULDBLOCK) {
         char reason[64];
-        FormatText(reason, sizeof reason, kind.lostFormat, SocketErrorName(error));
+        FormatText(reason, sizeof reason, kind.lostFormat,
+                   SocketErrorName(error).text);
         DropPeer(node, reason);
       }
       return;
@@ -207,7 +208,7 @@ bool StartConnections(char *error, size_t errorWidth) {
   int status = WSAStartup(MAKEWORD(2, 2), &data);
   if (status != 0) {
     FormatText(error, errorWidth, "WinSock could not be started (error %s)",
-               SocketErrorName(status));
+               SocketErrorName(status).text);
     return false;
   }
   listenerWindow = CreateMessageWindow(LISTENER_WINDOW_CLASS, ListenerWindowProc);
@@ -225,7 +226,8 @@ bool ListenFor(const PeerKind &kind, const unsigned char (&address)[4], unsigned
   if (socket == INVALID_SOCKET) {
     const unsigned char *a = address;
     FormatText(error, errorWidth, "cannot listen%s on %u.%u.%u.%u:%u (WinSock error %s)",
-               kind.listening, a[0], a[1], a[2], a[3], port, SocketErrorName(WSAGetLastError()));
+               kind.listening, a[0], a[1], a[2], a[3], port,
+               SocketErrorName(WSAGetLastError()).text);
     return false;
   }
   listeners[kind.kind].socket = socket;
@@ -273,7 +275,7 @@ void FlushOutput(Node &node) {
       if (error != WSAEWOULDBLOCK) {
         char reason[64];
         FormatText(reason, sizeof reason, KindOf(node).sendFailedFormat,
-                   SocketErrorName(error));
+                   SocketErrorName(error).text);
         DropPeer(node, reason);
       }
       break;
