@@ -8,7 +8,7 @@ import struct
 
 import pytest
 
-from gui_client import caller_prefixes, caller_terminal  # noqa: F401 (fixtures)
+from gui_client import caller_prefixes, caller_terminal, connected  # noqa: F401 (fixtures)
 from gui_terminal import HostileBbs
 
 
@@ -31,18 +31,6 @@ HOSTILE_DOWNLOAD_NAMES = [
     # control bytes
     "EV\x01IL.TXT", "EV\x1bIL.TXT", "EVIL.\x7fTX", "EVIL\tTXT", "\x1b[2J.TXT",
 ]
-
-
-@pytest.fixture
-def connected(caller_terminal):  # noqa: F811
-    """A HostileBbs with the real terminal connected to it: (bbs, caller)."""
-    bbs = HostileBbs()
-    try:
-        caller = caller_terminal(bbs)
-        bbs.accept()
-        yield bbs, caller
-    finally:
-        bbs.close()
 
 
 def test_only_the_server_list_and_listings_are_stored(connected):

@@ -1,5 +1,5 @@
-"""The real terminal's link against a BBS that misbehaves: a reset names its
-WinSock error, a message cut in half is taken whole once the rest comes (and
+"""The real terminal's link against a BBS that misbehaves: a reset ends the
+session with a word, a message cut in half is taken whole once the rest comes (and
 dropped with a word when the link ends inside it), and leaving sends the end
 whole to a BBS that reads slowly, then a clean close, never a reset."""
 
@@ -10,20 +10,8 @@ import time
 
 import pytest
 
-from gui_client import caller_prefixes, caller_terminal  # noqa: F401 (fixtures)
+from gui_client import caller_prefixes, caller_terminal, connected  # noqa: F401 (fixtures)
 from gui_terminal import READ_TIMEOUT, HostileBbs, link_message
-
-
-@pytest.fixture
-def connected(caller_terminal):  # noqa: F811
-    """A HostileBbs with the real terminal connected to it: (bbs, caller)."""
-    bbs = HostileBbs()
-    try:
-        caller = caller_terminal(bbs)
-        bbs.accept()
-        yield bbs, caller
-    finally:
-        bbs.close()
 
 
 def read_to_the_end(sock, chunk=65536):
