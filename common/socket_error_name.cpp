@@ -47,21 +47,39 @@ const NamedCode NAMED_CODES[] = {
 const char *const LOOKUP_NAMES[] = {"0", "HOST_NOT_FOUND", "TRY_AGAIN", "NO_RECOVERY",
                                     "NO_DATA"};
 
-}  // namespace
-
-SocketErrorText SocketErrorName(int code) {
-  SocketErrorText name;
-  if (code >= 11000 && code <= 11004) {
-    CopyText(name.text, LOOKUP_NAMES[code - 11000]);
-    return name;
-  }
-  for (size_t i = 0; i < sizeof NAMED_CODES / sizeof NAMED_CODES[0]; i++) {
-    if (NAMED_CODES[i].code == code) {
-      CopyText(name.text, NAMED_CODES[i].name);
-      return name;
+// The unnamed codes of 10001 to 10112 are written as the decimal of code - 10000;
+// kept as a table of texts so the result never depends on a shared buffer.
+struct NumericNames {
+  char text[113][4];
+  NumericNames() {
+    for (int n = 1; n <= 112; n++) {
+      int i = 0;
+      if (n >= 100) text[n][i++] = (char)('0' + n / 100);
+      if (n >= 10) text[n][i++] = (char)('0' + n / 10 % 10);
+      text[n][i++] = (char)('0' + n % 10);
+      text[n][i] = '\0';
     }
   }
-  bool inRange = code >= 10001 && code <= 10112;
-  FormatText(name.text, sizeof name.text, "%d", inRange ? code - 10000 : code);
-  return name;
+};
+
+const NumericNames NUMERIC_NAMES;
+
+// Codes outside 10001 to 11004 (a platform's own, or none at all).
+enum { OTHER_NUMBER_BUFFERS = 4 };
+char otherNumbers[OTHER_NUMBER_BUFFERS][SOCKET_ERROR_NAME_WIDTH];
+unsigned nextOtherNumber;
+
+}  // namespace
+
+const char *SocketErrorName(int code) {
+  if (code >= 11000 && code <= 11004) return LOOKUP_NAMES[code - 11000];
+  if (code < 10001 || code > 10112) {
+    char *text = otherNumbers[nextOtherNumber++ % OTHER_NUMBER_BUFFERS];
+    FormatText(text, SOCKET_ERROR_NAME_WIDTH, "%d", code);
+    return text;
+  }
+  for (size_t i = 0; i < sizeof NAMED_CODES / sizeof NAMED_CODES[0]; i++) {
+    if (NAMED_CODES[i].code == code) return NAMED_CODES[i].name;
+  }
+  return NUMERIC_NAMES.text[code - 10000];
 }

@@ -5,11 +5,7 @@
 
 enum { SOCKET_ERROR_NAME_WIDTH = 20 };  // the longest entry has 19 characters
 
-struct SocketErrorText {
-  char text[SOCKET_ERROR_NAME_WIDTH];
-};
-
 // Never fails: an unnamed code of 10001 to 10112 is the decimal of code - 10000,
-// any other code outside the table its own decimal. Returned by value, so two
-// names in one message never share a buffer: SocketErrorName(code).text.
-SocketErrorText SocketErrorName(int code);
+// any other code outside the table its own decimal, written into the next of a
+// few buffers in turn, so that the names in one message keep their own text.
+const char *SocketErrorName(int code);

@@ -142,8 +142,7 @@ void Receive(Node &node) {
       int error = WSAGetLastError();
       if (error != WSAEWOULDBLOCK) {
         char reason[64];
-        FormatText(reason, sizeof reason, kind.lostFormat,
-                   SocketErrorName(error).text);
+        FormatText(reason, sizeof reason, kind.lostFormat, SocketErrorName(error));
         DropPeer(node, reason);
       }
       return;
@@ -208,7 +207,7 @@ bool StartConnections(char *error, size_t errorWidth) {
   int status = WSAStartup(MAKEWORD(2, 2), &data);
   if (status != 0) {
     FormatText(error, errorWidth, "WinSock could not be started (error %s)",
-               SocketErrorName(status).text);
+               SocketErrorName(status));
     return false;
   }
   listenerWindow = CreateMessageWindow(LISTENER_WINDOW_CLASS, ListenerWindowProc);
@@ -226,8 +225,7 @@ bool ListenFor(const PeerKind &kind, const unsigned char (&address)[4], unsigned
   if (socket == INVALID_SOCKET) {
     const unsigned char *a = address;
     FormatText(error, errorWidth, "cannot listen%s on %u.%u.%u.%u:%u (WinSock error %s)",
-               kind.listening, a[0], a[1], a[2], a[3], port,
-               SocketErrorName(WSAGetLastError()).text);
+               kind.listening, a[0], a[1], a[2], a[3], port, SocketErrorName(WSAGetLastError()));
     return false;
   }
   listeners[kind.kind].socket = socket;
@@ -275,7 +273,7 @@ void FlushOutput(Node &node) {
       if (error != WSAEWOULDBLOCK) {
         char reason[64];
         FormatText(reason, sizeof reason, KindOf(node).sendFailedFormat,
-                   SocketErrorName(error).text);
+                   SocketErrorName(error));
         DropPeer(node, reason);
       }
       break;

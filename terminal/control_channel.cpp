@@ -337,7 +337,7 @@ bool StartControlChannel(unsigned short port, char *why, size_t width) {
   if (listener == INVALID_SOCKET || bind(listener, (sockaddr *)&address, sizeof address) != 0 ||
       listen(listener, 1) != 0) {
     FormatText(why, width, "cannot listen on 127.0.0.1:%u (WinSock error %s)", port,
-               SocketErrorName(WSAGetLastError()).text);
+               SocketErrorName(WSAGetLastError()));
     return false;
   }
   WSAAsyncSelect(listener, terminalWindow, WM_CONTROL_LISTENER_EVENT, FD_ACCEPT);

@@ -46,7 +46,7 @@ void LinkLost(const char *why) {
 void LinkLostBy(int error) {
   char why[96];
   FormatText(why, sizeof why, "The link to the BBS was lost (WinSock error %s).",
-             SocketErrorName(error).text);
+             SocketErrorName(error));
   LinkLost(why);
 }
 
@@ -235,7 +235,7 @@ bool ConnectToHost(unsigned long address, unsigned short port, const char *calle
   peer.sin_port = htons(port);
   if (link == INVALID_SOCKET || connect(link, (sockaddr *)&peer, sizeof peer) != 0) {
     FormatText(why, width, "cannot reach the BBS (WinSock error %s)",
-               SocketErrorName(WSAGetLastError()).text);
+               SocketErrorName(WSAGetLastError()));
     CloseLink();
     return false;
   }
@@ -260,7 +260,7 @@ void LeaveHost(const char *reason) {
   setsockopt(link, SOL_SOCKET, SO_RCVTIMEO, (const char *)&wait, sizeof wait);
   if (!SendQueued()) {
     printf("zenko-term: the end of the session did not reach the BBS (WinSock error %s)\n",
-           SocketErrorName(WSAGetLastError()).text);
+           SocketErrorName(WSAGetLastError()));
     fflush(stdout);
   } else {
     shutdown(link, SD_SEND);

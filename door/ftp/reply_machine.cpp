@@ -385,7 +385,7 @@ bool SendCommand(SocketField socket, const char *text) {
   if (socket == NO_SOCKET) return true;
   if (socketApi.send(socket, text, (int)strlen(text), 0) == SOCKET_ERROR) {
     FormatText(messageText, sizeof messageText, "Error %s from the send() function",
-               SocketErrorName(socketApi.WSAGetLastError()).text);
+               SocketErrorName(socketApi.WSAGetLastError()));
     return false;
   }
   return true;

@@ -25,7 +25,7 @@ const UINT REPLY_WAIT_TIMER = 2;
 const UINT REPLY_WAIT_TICK_MS = 1000;
 
 void FormatSocketError(const char *format, int code) {
-  FormatText(messageText, sizeof messageText, format, SocketErrorName(code).text);
+  FormatText(messageText, sizeof messageText, format, SocketErrorName(code));
 }
 
 void ShowInfo(Session &session, const char *text) {

@@ -18,7 +18,7 @@ bool StopWinSock() {
   if (socketApi.WSAIsBlocking()) socketApi.WSACancelBlockingCall();
   if (socketApi.WSACleanup() == SOCKET_ERROR) {
     FormatText(messageText, sizeof messageText, "WSACleanup() caused error %s",
-               SocketErrorName(socketApi.WSAGetLastError()).text);
+               SocketErrorName(socketApi.WSAGetLastError()));
     return false;
   }
   return true;

@@ -18,19 +18,19 @@ TEST(SocketErrorName, NamedCodes) {
       {11001, "HOST_NOT_FOUND"}, {11002, "TRY_AGAIN"}, {11003, "NO_RECOVERY"},
       {11004, "NO_DATA"},
   };
-  for (const Case &c : cases) EXPECT_STREQ(SocketErrorName(c.code).text, c.name) << c.code;
+  for (const Case &c : cases) EXPECT_STREQ(SocketErrorName(c.code), c.name) << c.code;
 }
 
 TEST(SocketErrorName, UnnamedCodesInRangeAreTheirNumber) {
   const int unnamed[] = {10001, 10002, 10003, 10005, 10010, 10023, 10025, 10034,
                          10072, 10090, 10095, 10100};
   for (int code : unnamed)
-    EXPECT_EQ(std::string(SocketErrorName(code).text), std::to_string(code - 10000)) << code;
+    EXPECT_EQ(std::string(SocketErrorName(code)), std::to_string(code - 10000)) << code;
 }
 
 TEST(SocketErrorName, EveryEntryFitsAndCodesOutsideTheTableAreTheirNumber) {
   for (int code = 10001; code <= 10112; code++) {
-    size_t length = strlen(SocketErrorName(code).text);
+    size_t length = strlen(SocketErrorName(code));
     EXPECT_GT(length, 0u) << code;
     EXPECT_LT(length, (size_t)SOCKET_ERROR_NAME_WIDTH) << code;
   }
@@ -38,12 +38,12 @@ TEST(SocketErrorName, EveryEntryFitsAndCodesOutsideTheTableAreTheirNumber) {
   const Case outside[] = {{0, "0"},         {-1, "-1"},       {10000, "10000"},
                           {10113, "10113"}, {10999, "10999"}, {11005, "11005"},
                           {12345, "12345"}, {-2147483647 - 1, "-2147483648"}};
-  for (const Case &c : outside) EXPECT_STREQ(SocketErrorName(c.code).text, c.name) << c.code;
+  for (const Case &c : outside) EXPECT_STREQ(SocketErrorName(c.code), c.name) << c.code;
 }
 
 TEST(SocketErrorName, TwoNamesInOneMessageKeepTheirOwnText) {
   char line[64];
-  FormatText(line, sizeof line, "%s then %s", SocketErrorName(10054).text,
-             SocketErrorName(20000).text);
+  FormatText(line, sizeof line, "%s then %s", SocketErrorName(10054),
+             SocketErrorName(20000));
   EXPECT_STREQ(line, "CONNRESET then 20000");
 }
