@@ -46,4 +46,7 @@ TEST(SocketErrorName, TwoNamesInOneMessageKeepTheirOwnText) {
   FormatText(line, sizeof line, "%s then %s", SocketErrorName(10054),
              SocketErrorName(20000));
   EXPECT_STREQ(line, "CONNRESET then 20000");
+  FormatText(line, sizeof line, "%s, %s, %s", SocketErrorName(-5), SocketErrorName(0),
+             SocketErrorName(30000));
+  EXPECT_STREQ(line, "-5, 0, 30000");
 }
