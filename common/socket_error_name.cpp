@@ -2,6 +2,8 @@
 
 #include <stddef.h>
 
+#include "common/fixed_text.h"
+
 namespace {
 
 struct NamedCode {
@@ -62,11 +64,20 @@ struct NumericNames {
 
 const NumericNames NUMERIC_NAMES;
 
+// Codes outside 10001 to 11004 (a platform's own, or none at all).
+enum { OTHER_NUMBER_BUFFERS = 4 };
+char otherNumbers[OTHER_NUMBER_BUFFERS][SOCKET_ERROR_NAME_WIDTH];
+unsigned nextOtherNumber;
+
 }  // namespace
 
 const char *SocketErrorName(int code) {
   if (code >= 11000 && code <= 11004) return LOOKUP_NAMES[code - 11000];
-  if (code < 10001 || code > 10112) return "";
+  if (code < 10001 || code > 10112) {
+    char *text = otherNumbers[nextOtherNumber++ % OTHER_NUMBER_BUFFERS];
+    FormatText(text, SOCKET_ERROR_NAME_WIDTH, "%d", code);
+    return text;
+  }
   for (size_t i = 0; i < sizeof NAMED_CODES / sizeof NAMED_CODES[0]; i++) {
     if (NAMED_CODES[i].code == code) return NAMED_CODES[i].name;
   }

@@ -5,5 +5,7 @@
 
 enum { SOCKET_ERROR_NAME_WIDTH = 20 };  // the longest entry has 19 characters
 
-// Never fails: a code outside the table gives the empty text.
+// Never fails: an unnamed code of 10001 to 10112 is the decimal of code - 10000,
+// any other code outside the table its own decimal, written into the next of a
+// few buffers in turn, so that the names in one message keep their own text.
 const char *SocketErrorName(int code);

@@ -28,6 +28,7 @@ from pathlib import Path
 import pytest
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+from gui_terminal import HostileBbs  # noqa: E402
 from host_harness import BIN, LOCALHOST, WIN32_BUILD, pick_port, windows_path, wine_environment  # noqa: E402
 
 REPO = Path(__file__).resolve().parents[1]
@@ -292,3 +293,15 @@ def caller_terminal(caller_prefixes, tmp_path, door_build):
         terminal.stop()
     for home in homes:
         shutil.rmtree(home, ignore_errors=True)
+
+
+@pytest.fixture
+def connected(caller_terminal):
+    """A HostileBbs with the real terminal connected to it: (bbs, caller)."""
+    bbs = HostileBbs()
+    try:
+        caller = caller_terminal(bbs)
+        bbs.accept()
+        yield bbs, caller
+    finally:
+        bbs.close()

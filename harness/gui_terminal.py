@@ -214,3 +214,26 @@ class Terminal:
         """The index of the next message to come, for frames(since=...)."""
         with self._lock:
             return len(self.received)
+
+
+class HostileBbs:
+    """A BBS of a test's own for the real terminal: it listens like the host's
+    link (gui_port is what the terminal is given) and sends what the test says,
+    however little a real door would."""
+
+    def __init__(self):
+        self.listener = socket.create_server((LOCALHOST, 0))
+        self.gui_port = self.listener.getsockname()[1]
+
+    def accept(self):
+        self.link, _ = self.listener.accept()
+        return self
+
+    def send_file(self, name, data, kind="S"):
+        raw = name.encode("latin-1")
+        self.link.sendall(link_message(kind, bytes([len(raw)]) + raw + data))
+
+    def close(self):
+        for sock in (getattr(self, "link", None), self.listener):
+            if sock:
+                sock.close()

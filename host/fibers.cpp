@@ -50,11 +50,26 @@ void WaitHere(Node &node, WaitKind kind, DWORD timeoutMs) {
   node.wait.kind = WAIT_NONE;
 }
 
-// Returns false when WM_QUIT came (it is posted again for the loop).
+// Microseconds since start, a QueryPerformanceCounter reading.
+LONGLONG MicrosecondsSince(const LARGE_INTEGER &start) {
+  static LARGE_INTEGER frequency;
+  if (frequency.QuadPart == 0) QueryPerformanceFrequency(&frequency);
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return (now.QuadPart - start.QuadPart) * 1000000 / frequency.QuadPart;
+}
+
+// Up to limit messages, and none begun after TURN_TIME_US: the visits run
+// between turns, so a node whose events each take long (a data event copies a
+// whole ReadBlock) delays another node's answer by a turn at most. Returns
+// false when WM_QUIT came (it is posted again for the loop).
 bool DispatchSome(int limit, int *dispatched) {
   MSG message;
   int count = 0;
-  while (count < limit && PeekMessageA(&message, NULL, 0, 0, PM_REMOVE)) {
+  LARGE_INTEGER start;
+  QueryPerformanceCounter(&start);
+  while (count < limit && (count == 0 || MicrosecondsSince(start) < TURN_TIME_US) &&
+         PeekMessageA(&message, NULL, 0, 0, PM_REMOVE)) {
     if (message.message == WM_QUIT) {
       PostQuitMessage((int)message.wParam);
       *dispatched = count;

@@ -16,6 +16,7 @@
 
 enum {
   MESSAGES_PER_TURN = 32,  // dispatched per turn of the loop, so no node starves the rest
+  TURN_TIME_US = 4000,     // nor one that takes long, as a data event of a large block does
   YIELD_WAIT_MS = 50,      // how long a yield with nothing to do waits for a message
 };
 

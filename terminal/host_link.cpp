@@ -9,6 +9,7 @@
 #include "common/link_messages.h"
 #include "common/socket_error_name.h"
 #include "core/file_places.h"
+#include "core/link_output.h"
 #include "terminal_window.h"
 
 namespace {
@@ -21,9 +22,10 @@ unsigned long long downloadsStored;     // bytes of downloads stored in this vis
 // How many names beside a download's own are tried (NAME.1 to NAME.999).
 enum { MOST_NAMES_BESIDE = 999 };
 
-// What goes to the host: hellos, frames and the end, each under 300 bytes.
-unsigned char output[65536];
-size_t outputLength;
+// How long leaving waits for the host to take the rest and close its side.
+enum { LEAVE_WAIT_MS = 3000 };
+
+LinkOutput output;  // hellos, frames and the end, for the host
 
 // What comes from the host: up to one whole message of the largest kind.
 unsigned char input[LINK_HEADER_LENGTH + LINK_TO_TERMINAL_MAX];
@@ -33,6 +35,7 @@ void CloseLink() {
   if (link == INVALID_SOCKET) return;
   closesocket(link);
   link = INVALID_SOCKET;
+  FreeLinkOutput(output);
 }
 
 void LinkLost(const char *why) {
@@ -40,26 +43,32 @@ void LinkLost(const char *why) {
   SessionOver(why);
 }
 
-void Flush() {
-  while (outputLength > 0 && link != INVALID_SOCKET) {
-    int sent = send(link, (const char *)output, (int)outputLength, 0);
-    if (sent == SOCKET_ERROR) {
-      if (WSAGetLastError() == WSAEWOULDBLOCK) return;  // FD_WRITE brings the rest
-      return LinkLost("The link to the BBS was lost.");
-    }
-    memmove(output, output + sent, outputLength - (size_t)sent);
-    outputLength -= (size_t)sent;
+void LinkLostBy(int error) {
+  char why[96];
+  FormatText(why, sizeof why, "The link to the BBS was lost (WinSock error %s).",
+             SocketErrorName(error));
+  LinkLost(why);
+}
+
+// Sends what the socket takes; false when sending failed (the error in
+// WSAGetLastError) and true when the rest must wait for FD_WRITE.
+bool SendQueued() {
+  while (output.length > 0) {
+    int sent = send(link, (const char *)output.bytes, (int)output.length, 0);
+    if (sent == SOCKET_ERROR) return WSAGetLastError() == WSAEWOULDBLOCK;
+    LinkOutputTaken(output, (size_t)sent);
   }
+  return true;
+}
+
+void Flush() {
+  if (link != INVALID_SOCKET && !SendQueued()) LinkLostBy(WSAGetLastError());
 }
 
 void Queue(LinkKind kind, const char *body) {
-  size_t length = strlen(body);
-  if (link == INVALID_SOCKET || outputLength + LINK_HEADER_LENGTH + length > sizeof output) return;
-  unsigned char header[LINK_HEADER_LENGTH];
-  ComposeLinkHeader(header, kind, (uint32_t)length);
-  memcpy(output + outputLength, header, sizeof header);
-  memcpy(output + outputLength + sizeof header, body, length);
-  outputLength += sizeof header + length;
+  if (link == INVALID_SOCKET) return;
+  if (!QueueLinkMessage(output, kind, body, strlen(body)))
+    return LinkLost("The BBS does not read what the terminal sends: the link was ended.");
   Flush();
 }
 
@@ -147,6 +156,7 @@ void StoreDownload(const LinkMessage &message) {
   HANDLE file = CreateBeside(path);
   bool opened = file != INVALID_HANDLE_VALUE;
   bool stored = WriteWholeFile(file, message);
+  DWORD error = stored ? 0 : GetLastError();  // before the delete sets its own
   if (opened && !stored) DeleteFileA(path);
   if (stored) downloadsStored += message.dataLength;
   char full[FILE_PLACE_WIDTH];
@@ -156,7 +166,7 @@ void StoreDownload(const LinkMessage &message) {
                (unsigned long)message.dataLength, full);
   else
     FormatText(text, sizeof text, "Could not store the download %s in %s (error %lu)", name,
-               downloadsFolder, GetLastError());
+               downloadsFolder, error);
   ShowTerminalState(text);
 }
 
@@ -186,8 +196,9 @@ void ReadLink() {
     int got = recv(link, (char *)input + inputLength, (int)(sizeof input - inputLength), 0);
     if (got == 0) return LinkLost("The link to the BBS was lost.");
     if (got == SOCKET_ERROR) {
-      if (WSAGetLastError() == WSAEWOULDBLOCK) return;
-      return LinkLost("The link to the BBS was lost.");
+      int error = WSAGetLastError();
+      if (error != WSAEWOULDBLOCK) LinkLostBy(error);
+      return;
     }
     inputLength += (size_t)got;
     for (;;) {
@@ -235,13 +246,39 @@ bool ConnectToHost(unsigned long address, unsigned short port, const char *calle
 
 void SendFrameToHost(const char *frameText) { Queue(LINK_FRAME, frameText); }
 
+// The end goes out whole and the sending side is ended before the close, so
+// the host reads every message and then a clean end, never a reset. The socket
+// blocks for this, each wait bounded: the window is closing.
 void LeaveHost(const char *reason) {
   Queue(LINK_END, reason);
+  if (link == INVALID_SOCKET) return;
+  WSAAsyncSelect(link, terminalWindow, 0, 0);
+  u_long nonBlocking = 0;
+  ioctlsocket(link, FIONBIO, &nonBlocking);
+  DWORD wait = LEAVE_WAIT_MS;
+  setsockopt(link, SOL_SOCKET, SO_SNDTIMEO, (const char *)&wait, sizeof wait);
+  setsockopt(link, SOL_SOCKET, SO_RCVTIMEO, (const char *)&wait, sizeof wait);
+  if (!SendQueued()) {
+    printf("zenko-term: the end of the session did not reach the BBS (WinSock error %s)\n",
+           SocketErrorName(WSAGetLastError()));
+    fflush(stdout);
+  } else {
+    shutdown(link, SD_SEND);
+    // What the host still sends is read and let go until it closes its side:
+    // closing with unread input would reset the link under the host.
+    char unread[4096];
+    DWORD deadline = GetTickCount() + LEAVE_WAIT_MS;
+    while (recv(link, unread, sizeof unread, 0) > 0 && (LONG)(deadline - GetTickCount()) > 0) {
+    }
+  }
   CloseLink();
 }
 
 void LinkEvent(WPARAM socket, LPARAM event) {
   if ((SOCKET)socket != link) return;
+  // An event with an error (a reset, a refused send) ends the link: what it
+  // would have read or sent is not there.
+  if (int error = WSAGETSELECTERROR(event)) return LinkLostBy(error);
   switch (WSAGETSELECTEVENT(event)) {
     case FD_WRITE: return Flush();
     // Wine may report the close while data is still unread: read to the end.

@@ -4,36 +4,12 @@ refuse with a line on its console and without writing anything; the server
 list and a listing are still stored where the client looks for them, and a
 download for the caller only under a bare 8.3 name in its downloads folder."""
 
-import socket
 import struct
 
 import pytest
 
-from gui_client import caller_prefixes, caller_terminal  # noqa: F401 (fixtures)
-from gui_terminal import link_message
-from host_harness import LOCALHOST
-
-
-class HostileBbs:
-    """Listens like the host's link; gui_port is what the terminal is given."""
-
-    def __init__(self):
-        self.listener = socket.create_server((LOCALHOST, 0))
-        self.gui_port = self.listener.getsockname()[1]
-
-    def accept(self):
-        self.link, _ = self.listener.accept()
-        return self
-
-    def send_file(self, name, data, kind="S"):
-        raw = name.encode("latin-1")
-        self.link.sendall(link_message(kind, bytes([len(raw)]) + raw + data))
-
-    def close(self):
-        for sock in (getattr(self, "link", None), self.listener):
-            if sock:
-                sock.close()
-
+from gui_client import caller_prefixes, caller_terminal, connected  # noqa: F401 (fixtures)
+from gui_terminal import HostileBbs
 
 
 # Names no door sends for a download: ways out of the folder, devices, names
@@ -55,18 +31,6 @@ HOSTILE_DOWNLOAD_NAMES = [
     # control bytes
     "EV\x01IL.TXT", "EV\x1bIL.TXT", "EVIL.\x7fTX", "EVIL\tTXT", "\x1b[2J.TXT",
 ]
-
-
-@pytest.fixture
-def connected(caller_terminal):  # noqa: F811
-    """A HostileBbs with the real terminal connected to it: (bbs, caller)."""
-    bbs = HostileBbs()
-    try:
-        caller = caller_terminal(bbs)
-        bbs.accept()
-        yield bbs, caller
-    finally:
-        bbs.close()
 
 
 def test_only_the_server_list_and_listings_are_stored(connected):

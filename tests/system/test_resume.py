@@ -40,6 +40,21 @@ def kept_files(door):
             if not name.startswith("LIST")}
 
 
+def files_once(door, expected, timeout=SERVER_TIMEOUT):
+    """The kept files once they are expected, or as they are at the timeout: in
+    GUI mode the door may still rename the part and delete its note when the
+    transfer box's end frame has come."""
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            files = kept_files(door)
+        except FileNotFoundError:  # a file went between the listing and the read
+            files = None
+        if files == expected or time.monotonic() > deadline:
+            return files if files is not None else kept_files(door)
+        time.sleep(0.05)
+
+
 def check_kept(files, cut, binary, port):
     """After the break: the part and its note, or nothing for a break at 0."""
     if cut == 0:
@@ -128,7 +143,7 @@ def test_gui_download_resumes_after_a_break(gui_door, start_ftp_server, ftp_tree
         assert "Local Name: " + LOCAL in session.terminal.payloads(STATUS, since=mark)
         door.records_after_download()
         check_resumed(proxy, cut)
-        assert kept_files(door) == {LOCAL: binary}
+        assert files_once(door, {LOCAL: binary}) == {LOCAL: binary}
         session.close()
 
 

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "common/fixed_text.h"
 #include "common/socket_error_name.h"
 
 TEST(SocketErrorName, NamedCodes) {
@@ -27,12 +28,25 @@ TEST(SocketErrorName, UnnamedCodesInRangeAreTheirNumber) {
     EXPECT_EQ(std::string(SocketErrorName(code)), std::to_string(code - 10000)) << code;
 }
 
-TEST(SocketErrorName, EveryEntryFitsAndOutsideIsEmpty) {
+TEST(SocketErrorName, EveryEntryFitsAndCodesOutsideTheTableAreTheirNumber) {
   for (int code = 10001; code <= 10112; code++) {
     size_t length = strlen(SocketErrorName(code));
     EXPECT_GT(length, 0u) << code;
     EXPECT_LT(length, (size_t)SOCKET_ERROR_NAME_WIDTH) << code;
   }
-  const int outside[] = {0, -1, 10000, 10113, 10999, 11005, 12345};
-  for (int code : outside) EXPECT_STREQ(SocketErrorName(code), "") << code;
+  struct Case { int code; const char *name; };
+  const Case outside[] = {{0, "0"},         {-1, "-1"},       {10000, "10000"},
+                          {10113, "10113"}, {10999, "10999"}, {11005, "11005"},
+                          {12345, "12345"}, {-2147483647 - 1, "-2147483648"}};
+  for (const Case &c : outside) EXPECT_STREQ(SocketErrorName(c.code), c.name) << c.code;
+}
+
+TEST(SocketErrorName, TwoNamesInOneMessageKeepTheirOwnText) {
+  char line[64];
+  FormatText(line, sizeof line, "%s then %s", SocketErrorName(10054),
+             SocketErrorName(20000));
+  EXPECT_STREQ(line, "CONNRESET then 20000");
+  FormatText(line, sizeof line, "%s, %s, %s", SocketErrorName(-5), SocketErrorName(0),
+             SocketErrorName(30000));
+  EXPECT_STREQ(line, "-5, 0, 30000");
 }

@@ -2,10 +2,13 @@
 // and where, and the control channel's JSON writer.
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <string>
 
 #include "core/file_places.h"
 #include "core/json_text.h"
+#include "core/link_output.h"
 
 namespace {
 
@@ -170,3 +173,43 @@ TEST(JsonText, TellsWhenTheAnswerNoLongerFits) {
 }
 
 }  // namespace
+
+TEST(LinkOutput, MessagesQueueInOrderAndGrowPastTheFirstCapacity) {
+  LinkOutput output = {};
+  std::string body(200, 'x');
+  std::string expected;
+  for (int n = 0; n < 100; n++) {  // 20500 bytes: the queue doubles three times
+    body[0] = (char)('0' + n % 10);
+    ASSERT_TRUE(QueueLinkMessage(output, LINK_FRAME, body.c_str(), body.size())) << n;
+    expected += std::string("F\0\0\0\xc8", 5) + body;
+    if (n == 10) {  // the socket takes part of a message: the rest stays first
+      LinkOutputTaken(output, 1000);
+      expected.erase(0, 1000);
+    }
+  }
+  ASSERT_EQ(output.length, expected.size());
+  EXPECT_EQ(std::string((const char *)output.bytes, output.length), expected);
+  FreeLinkOutput(output);
+  EXPECT_EQ(output.bytes, nullptr);
+  EXPECT_EQ(output.length, 0u);
+}
+
+TEST(LinkOutput, AMessagePastTheLimitIsRefusedWholeAndTheQueueStaysAsItWas) {
+  LinkOutput output = {};
+  std::string body(LINK_TEXT_MAX, 'y');
+  size_t message = LINK_HEADER_LENGTH + body.size();
+  size_t fit = LINK_OUTPUT_LIMIT / message;
+  for (size_t n = 0; n < fit; n++)
+    ASSERT_TRUE(QueueLinkMessage(output, LINK_FRAME, body.c_str(), body.size())) << n;
+  size_t full = output.length;
+  EXPECT_FALSE(QueueLinkMessage(output, LINK_FRAME, body.c_str(), body.size()));
+  EXPECT_EQ(output.length, full);
+  // What still fits goes in; once the socket takes some, the refused one fits.
+  size_t room = LINK_OUTPUT_LIMIT - full - LINK_HEADER_LENGTH;
+  EXPECT_TRUE(QueueLinkMessage(output, LINK_END, body.c_str(), room));
+  EXPECT_EQ(output.length, (size_t)LINK_OUTPUT_LIMIT);
+  LinkOutputTaken(output, message);
+  EXPECT_TRUE(QueueLinkMessage(output, LINK_FRAME, body.c_str(), body.size()));
+  EXPECT_EQ(memcmp(output.bytes + output.length - message, "F\0\0\0\xff", 5), 0);
+  FreeLinkOutput(output);
+}
