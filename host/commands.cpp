@@ -7,6 +7,7 @@
 #include "core/file_pages.h"
 #include "gui_link.h"
 #include "host_log.h"
+#include "line_input.h"
 #include "common/fixed_text.h"
 #include "common/host_command_codes.h"
 #include "common/read_decimal.h"
@@ -55,15 +56,17 @@ void Pause(Node &node) {
 void GetLine(Node &node, char *data) {
   if (!data) return;
   NoteCannotWait(node, "GetLine");
-  // The maximum comes in the buffer; none, or one beyond it, is the buffer itself.
+  // The maximum comes in the buffer, as the width of the door's field for the
+  // answer: its terminator included, as the door's 50-byte names are asked for
+  // with "50". None, or one beyond it, is the buffer itself.
   data[HOST_ANSWER_WIDTH - 1] = '\0';
   size_t maxLength = HOST_ANSWER_WIDTH - 1;
   if (data[0] >= '0' && data[0] <= '9') {
     long asked = ReadDecimal(data);
-    if (asked < (long)maxLength) maxLength = (size_t)asked;
+    if (asked <= (long)maxLength) maxLength = asked > 0 ? (size_t)asked - 1 : 0;
   }
   char line[HOST_ANSWER_WIDTH];
-  ReadLine(node, line, sizeof line, maxLength);
+  ReadAnswer(node, line, sizeof line, maxLength);
   Answer(data, HOST_ANSWER_WIDTH, line);
 }
 
@@ -163,6 +166,7 @@ void ShowFile(Node &node, const char *name) {
   }
   HANDLE file = OpenDoorFile(node, "ShowFile", name, path, sizeof path);
   if (file == INVALID_HANDLE_VALUE) return;
+  KeepListingNames(node, path, file);
   PageCount pages;
   unsigned rows = node.telnetIn.windowRows ? node.telnetIn.windowRows : (unsigned)PAGE_DEFAULT_ROWS;
   // Only the node's own visit can wait for the answer to a prompt.
@@ -408,32 +412,4 @@ int ReadKey(Node &node) {
   WaitForInput(node);
   if (node.gone) return -1;
   return TakeInput(node);
-}
-
-void ReadLine(Node &node, char *line, size_t width, size_t maxLength) {
-  size_t length = 0;
-  line[0] = '\0';
-  if (maxLength > width - 1) maxLength = width - 1;
-  for (;;) {
-    int key = ReadKey(node);
-    if (key < 0) {
-      line[0] = '\0';
-      return;
-    }
-    if (key == '\r') {
-      SendRaw(node, "\r\n");
-      return;
-    }
-    if (key == '\b' || key == 127) {
-      if (length > 0) {
-        line[--length] = '\0';
-        SendRaw(node, "\b \b");
-      }
-      continue;
-    }
-    if (key < ' ' || key == 255 || length >= maxLength) continue;
-    line[length++] = (char)key;
-    line[length] = '\0';
-    SendRaw(node, &line[length - 1], 1);
-  }
 }

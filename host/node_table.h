@@ -7,6 +7,7 @@
 
 #include "core/arguments.h"
 #include "core/caller_codes.h"
+#include "core/line_editor.h"
 #include "common/link_messages.h"
 #include "core/telnet_codec.h"
 
@@ -90,6 +91,8 @@ struct Node {
   size_t inputStart, inputCount;
   OutputQueue output;
   NodeLink link;  // NODE_GUI only
+  LineHistory answers;   // the caller's last answers at the door's prompts
+  ListingNames listing;  // the names of the last listing shown, for Tab
 };
 
 extern Node nodeTable[HOST_MAX_NODES];

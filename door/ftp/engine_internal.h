@@ -44,7 +44,7 @@ void CloseLocalFile(Session &session);
 void DiscardLocalFile(Session &session, const char *path);
 // Writes a received block to localFile; false when fewer bytes were stored.
 bool WriteLocalFile(Session &session, const char *bytes, int count);
-// The listing file of the node: Folder + "LIST|NODE#|.CMD", expanded by the host.
+// The listing file of the node: Folder + LISTING_FILE_PATTERN, expanded by the host.
 bool OpenListingFile(Session &session);
 // MakeUniqueLocalName and creating localPath.
 bool OpenTransferFile(Session &session);
