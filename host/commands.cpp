@@ -51,6 +51,7 @@ void Pause(Node &node) {
   SendRaw(node, PAUSE_PROMPT);
   ReadKey(node);
   SendRaw(node, "\r\x1b[K");  // the prompt is gone again
+  ScreenRead(node.screen);
 }
 
 void GetLine(Node &node, char *data) {
@@ -67,6 +68,7 @@ void GetLine(Node &node, char *data) {
   }
   char line[HOST_ANSWER_WIDTH];
   ReadAnswer(node, line, sizeof line, maxLength);
+  ScreenRead(node.screen);
   Answer(data, HOST_ANSWER_WIDTH, line);
 }
 
@@ -81,6 +83,7 @@ void AskYesNo(Node &node, char *data) {
     if (key == 'y' || key == 'Y' || key == 'n' || key == 'N') {
       bool yes = key == 'y' || key == 'Y';
       SendRaw(node, yes ? "Yes\r\n" : "No\r\n");
+      ScreenRead(node.screen);
       AnswerFlag(data, yes);
       return;
     }
@@ -110,6 +113,7 @@ void GetMenuKey(Node &node, char *data) {
       char echo[4] = {(char)chosen, '\r', '\n', '\0'};
       SendRaw(node, echo);
     }
+    ScreenRead(node.screen);
     AnswerKey(data, chosen);
     return;
   }
@@ -136,8 +140,12 @@ PageAnswer AskMore(Node &node) {
   return answer;
 }
 
-// Sends a piece of the file a page at a time; false once the caller has
-// stopped the file (or is gone).
+unsigned WindowRows(const Node &node) {
+  return node.telnetIn.windowRows ? node.telnetIn.windowRows : (unsigned)PAGE_DEFAULT_ROWS;
+}
+
+// Sends a piece of the file a page at a time, each page as the caller's window
+// is when it begins; false once the caller has stopped the file (or is gone).
 bool ShowPages(Node &node, PageCount &pages, const char *text, size_t length) {
   while (!node.gone) {
     size_t fits = FitPage(pages, text, length);
@@ -146,7 +154,7 @@ bool ShowPages(Node &node, PageCount &pages, const char *text, size_t length) {
     length -= fits;
     if (length == 0) return true;
     switch (AskMore(node)) {
-      case PAGE_GO_ON: NextPage(pages); break;
+      case PAGE_GO_ON: NextPage(pages, WindowRows(node), node.telnetIn.windowColumns); break;
       case PAGE_NON_STOP: pages.rows = 0; break;
       case PAGE_STOP: return false;
     }
@@ -156,8 +164,10 @@ bool ShowPages(Node &node, PageCount &pages, const char *text, size_t length) {
 
 // The file goes out as it is read, every line end as CR LF (CR CR LF as one).
 // With paging on it stops after each screenful of the caller's window (its
-// telnet's NAWS report, else PAGE_DEFAULT_ROWS). The handle is closed before
-// the command returns, so the door may delete the file at once.
+// telnet's NAWS report, else PAGE_DEFAULT_ROWS); the first page is what is
+// left below the rows written since the screen was cleared or the caller last
+// answered, so that a listing's header stays above it. The handle is closed
+// before the command returns, so the door may delete the file at once.
 void ShowFile(Node &node, const char *name) {
   char path[HOST_PATH_WIDTH];
   if (!name || !name[0]) {
@@ -168,9 +178,10 @@ void ShowFile(Node &node, const char *name) {
   if (file == INVALID_HANDLE_VALUE) return;
   KeepListingNames(node, path, file);
   PageCount pages;
-  unsigned rows = node.telnetIn.windowRows ? node.telnetIn.windowRows : (unsigned)PAGE_DEFAULT_ROWS;
   // Only the node's own visit can wait for the answer to a prompt.
-  StartPages(pages, options->paging && OnVisitOf(node) ? rows : 0, node.telnetIn.windowColumns);
+  StartPages(pages, options->paging && OnVisitOf(node) ? WindowRows(node) : 0,
+             node.telnetIn.windowColumns);
+  PlaceFirstPage(pages, node.screen.row, node.screen.column);
   LineEndFold fold = LineEndFold();
   char buffer[4096];
   char folded[sizeof buffer + LINE_END_FOLD_EXTRA];
@@ -190,6 +201,7 @@ void ShowFile(Node &node, const char *name) {
 void GetKey(Node &node, char *data) {
   NoteCannotWait(node, "GetKey");
   AnswerKey(data, ReadKey(node));
+  ScreenRead(node.screen);
 }
 
 void RunDialUp(Node &node, const char *commandText) {

@@ -37,7 +37,9 @@ def test_show_displays_the_file_and_removes_it(text_door, start_ftp_server, ftp_
                                                kind, path):
     server = start_ftp_server(kind)
     door = text_door()
-    visit = door.visit()
+    # A window that the lines above the file, the file and the menu fit: no
+    # page prompt comes between them.
+    visit = door.visit(window=(80, 40))
     visit.enter_server(f"127.0.0.1:{server.port}")
     folder, name = path.rsplit("/", 1)
     visit.change_dir(folder)
