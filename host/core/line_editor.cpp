@@ -38,19 +38,20 @@ void RedrawTail(LineEditor &e, Echo &echo, size_t blanks) {
   echo.Left(e.length - e.cursor + blanks);
 }
 
-bool Insert(LineEditor &e, Echo &echo, char byte) {
-  if (e.length >= e.maxLength) {
-    echo.Bell();
-    return false;
-  }
-  memmove(e.line + e.cursor + 1, e.line + e.cursor, e.length - e.cursor);
-  e.line[e.cursor] = byte;
-  e.length++;
+// Puts as much of text in at the cursor as the limit leaves room for, and
+// redraws the rest of the line once; false (and the bell) when not all fit.
+bool Insert(LineEditor &e, Echo &echo, const char *text, size_t count) {
+  size_t room = e.maxLength - e.length;
+  size_t taken = count < room ? count : room;
+  memmove(e.line + e.cursor + taken, e.line + e.cursor, e.length - e.cursor);
+  memcpy(e.line + e.cursor, text, taken);
+  e.length += taken;
   e.line[e.length] = '\0';
-  echo.Put(&e.line[e.cursor], 1);
-  e.cursor++;
-  RedrawTail(e, echo, 0);
-  return true;
+  echo.Put(e.line + e.cursor, taken);
+  e.cursor += taken;
+  if (taken > 0) RedrawTail(e, echo, 0);
+  if (taken < count) echo.Bell();
+  return taken == count;
 }
 
 // Takes out the character at the cursor; the cursor stays.
@@ -127,8 +128,8 @@ void Complete(LineEditor &e, Echo &echo) {
   char completion[LINE_WIDTH];
   unsigned matches;
   CompleteName(*e.names, prefix, completion, sizeof completion, &matches);
-  bool fits = true;
-  for (size_t i = e.cursor; completion[i] != '\0' && fits; i++) fits = Insert(e, echo, completion[i]);
+  const char *added = completion + e.cursor;
+  bool fits = Insert(e, echo, added, strlen(added));
   if (fits && matches != 1) echo.Bell();  // Insert rang already when it did not fit
 }
 
@@ -225,7 +226,8 @@ bool TakeLineKey(LineEditor &editor, unsigned char key, char *echoBytes, size_t 
     } else if (key == TAB) {
       Complete(editor, echo);
     } else if (IsCharacter(key)) {
-      Insert(editor, echo, (char)key);
+      char typed = (char)key;
+      Insert(editor, echo, &typed, 1);
     }
   }
   *echoLength = echo.length;

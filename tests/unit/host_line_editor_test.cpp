@@ -69,6 +69,12 @@ Typed Type(const std::string &keys, size_t maxLength = 49, bool withNames = true
   return {"", 0};
 }
 
+std::string Repeat(const std::string &keys, int times) {
+  std::string repeated;
+  for (int i = 0; i < times; i++) repeated += keys;
+  return repeated;
+}
+
 struct KeyCase {
   const char *what;
   std::string keys;
@@ -120,6 +126,10 @@ const KeyCase KEY_CASES[] = {
     {"a name with a space", "my\t\r", 49, "my file.txt", 0},
     {"a link by its own name", "pu\t\r", 49, "pub", 0},
     {"a completion cut at the limit rings", "RE\t\r", 4, "READ", 1},
+    // Before a long rest of the line: one redraw of it, not one per letter.
+    {"a completion in the middle of a long line",
+     "sof" + std::string(150, 'x') + Repeat("\x1b[D", 150) + "\t\r", 255,
+     "software" + std::string(150, 'x'), 0},
     {"a line with nothing to complete from rings", "ab\t\r", 49, "ab", 1},
 };
 
