@@ -128,7 +128,8 @@ def write_door_ini(env, folder, download_log):
     lines = ["[ZENKO]",
              f"Folder={folder}\\",
              f"Listing={windows_path(download_log)}",
-             "SendDownloads=1"]  # a graphical terminal gets each download too
+             "SendDownloads=1",  # a graphical terminal gets each download too
+             "AskBeforeBinaryShow=1"]
     ini.write_text("\r\n".join(lines) + "\r\n", encoding="latin-1")
     return ini
 

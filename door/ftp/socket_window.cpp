@@ -197,6 +197,7 @@ void OnReplyWaitTimer(Session &session) {
 
 void OnDataConnected(Session &session) {
   session.bytesReceived = 0;
+  session.nulInFirstBlock = 0;
   char command[COMMAND_WIDTH];
   switch (session.state) {
     case CS_LIST_CONNECTING:
@@ -233,6 +234,15 @@ void OnDataConnected(Session &session) {
 // and no message dispatch, so no other event can start in between.
 char receivedBlock[READ_BLOCK_LARGEST];
 
+// The first block is the file's first ReadBlock bytes, however many receives
+// bring them.
+void NoteNulInFirstBlock(Session &session, const char *bytes, int count) {
+  if (session.bytesReceived >= (ByteCount)doorConfig.readBlock) return;
+  size_t inFirst = (size_t)doorConfig.readBlock - (size_t)session.bytesReceived;
+  if (inFirst > (size_t)count) inFirst = (size_t)count;
+  if (memchr(bytes, '\0', inFirst) != NULL) session.nulInFirstBlock = 1;
+}
+
 // One receive of at most ReadBlock bytes on the data connection. Returns false
 // when nothing more is to be read now.
 bool ReceiveData(Session &session) {
@@ -260,7 +270,10 @@ bool ReceiveData(Session &session) {
   }
   session.lastHeard = GetTickCount();
   if (WriteLocalFile(session, buffer, received)) {
-    if (IsReceivingFile(session.state)) session.bytesReceived += received;
+    if (IsReceivingFile(session.state)) {
+      NoteNulInFirstBlock(session, buffer, received);
+      session.bytesReceived += received;
+    }
   } else {
     session.aborted = 1;
     CloseSocketField(session.dataSocket);

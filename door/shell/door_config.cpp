@@ -38,6 +38,13 @@ void ReadNumberSetting(const char *key, int fallback, int smallest, int largest,
     CopyText(rejected, text);
 }
 
+// A switch whose default is 0: on only when the value is exactly "1".
+bool ReadFlagSetting(const char *key) {
+  char text[SETTING_WIDTH];
+  ReadSetting(key, "0", text, sizeof text);
+  return text[0] == '1' && text[1] == '\0';
+}
+
 void LogRejectedNumber(HWND node, const char *key, const char *rejected, int smallest,
                        int largest, int fallback) {
   if (rejected[0] == '\0') return;
@@ -75,12 +82,9 @@ void ReadDoorConfig() {
   ReadSetting("PleaseWait", "please wait", c.pleaseWait, sizeof c.pleaseWait);
   ReadSetting("DefaultPassWord", "tavik", c.defaultPassWord, sizeof c.defaultPassWord);
 
-  char trace[SETTING_WIDTH];
-  ReadSetting("Trace", "0", trace, sizeof trace);
-  c.traceStates = trace[0] == '1' && trace[1] == '\0';
-  char sendDownloads[SETTING_WIDTH];
-  ReadSetting("SendDownloads", "0", sendDownloads, sizeof sendDownloads);
-  c.sendDownloads = sendDownloads[0] == '1' && sendDownloads[1] == '\0';
+  c.traceStates = ReadFlagSetting("Trace");
+  c.sendDownloads = ReadFlagSetting("SendDownloads");
+  c.askBeforeBinaryShow = ReadFlagSetting("AskBeforeBinaryShow");
   ReadNumberSetting("ReadBlock", READ_BLOCK_DEFAULT, READ_BLOCK_SMALLEST, READ_BLOCK_LARGEST,
                     c.readBlock, c.readBlockRejected);
   ReadNumberSetting("ReplyTimeout", REPLY_TIMEOUT_DEFAULT, REPLY_TIMEOUT_SMALLEST,

@@ -38,6 +38,9 @@ struct DoorConfig {
   // graphical terminal (SendFile), as text mode offers it; 0 keeps it in the
   // transfer folder only.
   bool sendDownloads;
+  // AskBeforeBinaryShow=1: a Show whose first block holds NUL bytes asks the
+  // text caller before the file is shown; 0 shows every file as it came.
+  bool askBeforeBinaryShow;
   // READ_BLOCK_SMALLEST to READ_BLOCK_LARGEST; the default when the value given
   // is not a number or lies outside the range, and then readBlockRejected holds
   // the value as given, for the log line at the visit's start.

@@ -87,6 +87,9 @@ struct Session {
   FlagField inSocketEvent;
   DeferredEvents deferredControl;
   DeferredEvents deferredData;
+  // Whether the first ReadBlock bytes of the Show or download under way held a
+  // NUL byte: a file that a text terminal would show as noise.
+  FlagField nulInFirstBlock;
 };
 
 extern HINSTANCE doorModule;
