@@ -24,6 +24,8 @@ picture of each step under run/screens/.
 """
 
 import argparse
+import fcntl
+import itertools
 import os
 import signal
 import socket
@@ -42,6 +44,7 @@ from gui_walk import Walk  # noqa: E402
 BIN = REPO / "build" / "win32" / "bin"
 RUN = REPO / "run"
 HOST = "127.0.0.1"
+NAME_LENGTH = 30  # the longest caller's name the host and the terminal take
 CALLER_PREFIX = REPO / "build" / "wineprefix-caller-x11"
 # The door's folder on the BBS machine's C: drive and the terminal's on the
 # caller's: the same Windows path names two different folders.
@@ -121,6 +124,30 @@ def wait_for_listening(host_log, log_start, port, process, timeout=60.0):
             return
         time.sleep(0.2)
     raise SystemExit(f"demo: zenko-host.exe did not listen on {HOST}:{port} in {timeout:.0f} s")
+
+
+def claim_prefix(base):
+    """The BBS machine's Wine prefix for this demo, and the lock that holds it
+    while the demo runs: base, or when other demos hold it, a copy of its own
+    beside it (made once, kept for later runs), so that each demo's door reads
+    its own ZENKO.INI."""
+    for number in itertools.count(1):
+        prefix = base if number == 1 else base.with_name(f"{base.name}-demo{number}")
+        # Beside the prefix, not in it: a copy must not carry the lock along.
+        lock = open(base.with_name(f"{prefix.name}.demo-lock"), "w")
+        try:
+            fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        except BlockingIOError:
+            lock.close()
+            continue
+        if not (prefix / ".zenko-ready").exists():
+            print(f"demo: another demo runs in {base}; this one gets a prefix of its own, "
+                  f"{prefix} (copied once)", flush=True)
+            partial = base.with_name(f"{prefix.name}.copying")
+            subprocess.run(["rm", "-rf", str(partial), str(prefix)], check=True)
+            subprocess.run(["cp", "-a", str(base), str(partial)], check=True)
+            partial.rename(prefix)
+        return prefix, lock
 
 
 def write_door_ini(env, folder, download_log):
@@ -256,14 +283,21 @@ def main():
                         help="with --gui: the terminal's control channel on 127.0.0.1:PORT, "
                              "for scripts, terminal/README.md (default: off; a free port for "
                              "the walk without a display)")
+    # ./zenko demo checks the options this way before its set-up and build.
+    parser.add_argument("--check-only", action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()
     send = args.send
+    if not 1 <= len(args.name) <= NAME_LENGTH or not args.name.isprintable():
+        parser.error(f"--name takes 1 to {NAME_LENGTH} printable characters, not "
+                     f"{len(args.name)}: {args.name!r}")
 
     for port, what in ((args.ftp_port, "FTP"), (args.telnet_port, "telnet"),
                        (args.gui_port, "GUI")):
         if not port_is_free(port):
             raise SystemExit(f"demo: {HOST}:{port} ({what}) is in use; pick another with "
                              f"--{what.lower()}-port")
+    if args.check_only:
+        return
 
     sample = REPO / "build" / "sample"
     make_sample.make_sample(sample)
@@ -273,6 +307,8 @@ def main():
         folder.mkdir(parents=True, exist_ok=True)
     log_start = host_log.stat().st_size if host_log.exists() else 0
     env = wine_environment()
+    prefix, prefix_lock = claim_prefix(Path(env["WINEPREFIX"]))
+    env["WINEPREFIX"] = str(prefix)
     # Where files reach the caller's side, and what is there already.
     if args.gui:
         callers_side = drive_c_path(CALLER_PREFIX, GUI_DOWNLOADS)
@@ -311,6 +347,7 @@ def main():
     finally:
         stop(host)
         stop(ftp)
+        prefix_lock.close()
     print(f"\nThe demo has stopped. Transfer folder: {transfer}\n"
           f"Download log: {download_log}\nHost log: {host_log}")
     arrived = new_files(callers_side, had)
