@@ -80,8 +80,9 @@ class DoorHost:
     (put back as it was afterwards). Every caller downloads into the one
     transfer folder, under the unique name the door gives."""
 
-    def __init__(self, folder, nodes=1, **settings):
+    def __init__(self, folder, nodes=1, door=host_harness.REAL_DOOR, **settings):
         self.folder = Path(folder)
+        self.door = door
         self.transfer = self.folder / "transfer"
         self.transfer.mkdir(parents=True, exist_ok=True)
         self.download_log = self.folder / "downloads.log"
@@ -96,7 +97,7 @@ class DoorHost:
         self.ini_before = self.ini.read_bytes() if self.ini.exists() else None
         lines = ["[ZENKO]"] + [f"{key}={value}" for key, value in self.settings.items()]
         self.ini.write_bytes(("\r\n".join(lines) + "\r\n").encode("latin-1"))
-        self.host = host_harness.start_host(self.folder / "host", door=host_harness.REAL_DOOR,
+        self.host = host_harness.start_host(self.folder / "host", door=self.door,
                                             args=["--nodes", str(self.nodes)])
         return self
 

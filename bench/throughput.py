@@ -17,7 +17,10 @@ fetched by
     gui BLOCK                  the same door in GUI mode, as a graphical
                                terminal on the host's link downloads (the time
                                from the transfer box's "0" to its end)
-at ReadBlock 246 (unset, the default), 65536, 1 MiB and 4 MiB. Every copy is
+    door16 BLOCK               the 16-bit build of the door, as a text caller
+                               downloads
+at ReadBlock 246 (unset, the default), 65536, 1 MiB and 4 MiB, the 16-bit door
+at 246 and at the largest ReadBlock of its build. Every copy is
 checked byte for byte. The fast cases run --repeat times and the median
 counts; the cases at 246 bytes per event run once.
 
@@ -43,6 +46,7 @@ import host_harness  # noqa: E402
 
 BARE_READER = host_harness.BIN / "bare-reader.exe"
 BLOCKS = (246, 65536, 1048576, 4194304)
+WIN16_LARGEST = host_harness.WIN16_BUILD.read_block_largest
 NATIVE_BLOCK = 1048576
 
 
@@ -106,7 +110,7 @@ def measure(times, run):
 
 
 def name_of(block):
-    return {246: "246", 65536: "65536", 1048576: "1MiB", 4194304: "4MiB"}[block]
+    return {1048576: "1MiB", 4194304: "4MiB"}.get(block, str(block))
 
 
 def main():
@@ -118,6 +122,9 @@ def main():
     bench_door.check_ready()
     if not BARE_READER.exists():
         sys.exit(f"{BARE_READER} is missing: build with `./zenko build`")
+    missing = host_harness.check_build(host_harness.WIN16_BUILD)
+    if missing:
+        sys.exit(missing)
     size = int(options.size_mib * MIB)
     folder = Path(tempfile.mkdtemp(prefix="zenko-bench-"))
     target = folder / "copy.bin"
@@ -149,6 +156,13 @@ def main():
                 terminal = door.terminal("Bench Terminal", served)
                 blocks[f"gui {name_of(block)}"] = block
                 seconds[f"gui {name_of(block)}"] = measure(times_for(block), terminal.download)
+        for block in (246, WIN16_LARGEST):
+            settings = {} if block == 246 else {"ReadBlock": str(block)}
+            with DoorHost(folder / f"door16-{block}", door=host_harness.WIN16_BUILD.real_door,
+                          **settings) as door:
+                caller = door.caller("Bench Caller", served)
+                blocks[f"door16 {name_of(block)}"] = block
+                seconds[f"door16 {name_of(block)}"] = measure(times_for(block), caller.download)
 
     speed = {name: mib_per_second(size, s) for name, s in seconds.items()}
     print(f"download of {options.size_mib:g} MiB from vsftpd on 127.0.0.1 "
@@ -168,6 +182,7 @@ def main():
             (f"{mode} 246 / bare reader 246 >= 0.95",
              speed[f"{mode} 246"] / speed["bare reader 246"], 0.95),
         ]
+    targets.append(("door16 246 / door 246 >= 0.9", speed["door16 246"] / speed["door 246"], 0.9))
     print()
     for text, ratio, least in targets:
         print(f"{text:<42} {ratio:7.3f}  {'holds' if ratio >= least else 'MISSED'}")

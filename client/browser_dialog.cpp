@@ -2,6 +2,7 @@
 // become frames to the door, and a listing file from the door fills the lists.
 #include <windows.h>
 
+#include "client_files.h"
 #include "client_ids.h"
 #include "client_state.h"
 #include "common/fixed_text.h"
@@ -10,6 +11,7 @@
 #include "core/listing_entries.h"
 #include "core/server_list_rules.h"
 #include "ctl3d_calls.h"
+#include "platform_edge.h"
 
 namespace {
 
@@ -23,7 +25,7 @@ void Connect(HWND browser) {
   CloseTransferBox();
   HWND folders = Control(browser, IDC_FOLDERS);
   SendMessageA(folders, LB_RESETCONTENT, 0, 0);
-  SendMessageA(folders, LB_ADDSTRING, 0, (LPARAM)"..");
+  SendMessageA(folders, LB_ADDSTRING, 0, TextParam(".."));
   SendMessageA(Control(browser, IDC_FILES), LB_RESETCONTENT, 0, 0);
   DisableBrowsing();
 
@@ -115,18 +117,17 @@ LRESULT PanelColours(HDC context) {
 // The listing file, read a buffer at a time; ReadListingLine takes its bytes one
 // by one from here.
 struct ListingFile {
-  HANDLE handle;
+  InputFile input;
   unsigned char buffer[4096];
-  DWORD length;
-  DWORD at;
+  unsigned length;
+  unsigned at;
 };
 
 int NextListingByte(void *context) {
   ListingFile *file = (ListingFile *)context;
   if (file->at == file->length) {
     file->at = 0;
-    if (!ReadFile(file->handle, file->buffer, sizeof file->buffer, &file->length, NULL))
-      file->length = 0;
+    file->length = ReadInput(file->input, file->buffer, sizeof file->buffer);
     if (file->length == 0) return -1;
   }
   return file->buffer[file->at++];
@@ -134,7 +135,7 @@ int NextListingByte(void *context) {
 
 void AddEntry(HWND list, const char *entry) {
   if (SendMessageA(list, LB_GETCOUNT, 0, 0) < LISTING_LIST_MAX)
-    SendMessageA(list, LB_ADDSTRING, 0, (LPARAM)entry);
+    SendMessageA(list, LB_ADDSTRING, 0, TextParam(entry));
 }
 
 }  // namespace
@@ -143,11 +144,10 @@ void ReadListingFile(const char *path) {
   HWND folders = Control(client.browserWindow, IDC_FOLDERS);
   HWND files = Control(client.browserWindow, IDC_FILES);
   static ListingFile file;  // one listing at a time, on the terminal's one thread
-  file.handle = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, NULL);
-  if (file.handle == INVALID_HANDLE_VALUE) {
-    SendMessageA(folders, LB_ADDSTRING, 0, (LPARAM)LISTING_FAILED);
-    DeleteFileA(path);
+  file.input = OpenInput(path);
+  if (file.input == NO_INPUT) {
+    SendMessageA(folders, LB_ADDSTRING, 0, TextParam(LISTING_FAILED));
+    RemoveFile(path);
     return;
   }
   file.length = file.at = 0;
@@ -162,33 +162,26 @@ void ReadListingFile(const char *path) {
       case LISTING_SKIPPED: break;
     }
   }
-  CloseHandle(file.handle);
-  DeleteFileA(path);
+  CloseInput(file.input);
+  RemoveFile(path);
 }
 
 extern "C" LRESULT CALLBACK DIALOGPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_COMMAND:
-      Command(window, LOWORD(wParam), HIWORD(wParam));
+      Command(window, CommandId(wParam), CommandNotification(wParam, lParam));
       return 1;
     case WM_CLOSE:
       SaveServerList(window);
       SendFrame(FRAME_CLOSE_BROWSER, NO_PAYLOAD);
       break;  // the default does not destroy it: the browser stays until the session ends
     case WM_DESTROY:
-      client.browserWindow = NULL;
+      client.browserWindow = 0;
       break;
     case WM_SYSCOLORCHANGE:
       Ctl3dColorChange();
       break;
-    case WM_CTLCOLORMSGBOX:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORLISTBOX:
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSCROLLBAR:
-    case WM_CTLCOLORSTATIC:
-      return PanelColours((HDC)wParam);
   }
+  if (IsControlColourMessage(message)) return PanelColours((HDC)wParam);
   return DefDlgProcA(window, message, wParam, lParam);
 }

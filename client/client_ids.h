@@ -1,10 +1,13 @@
-// The ids of the client's dialog templates and their controls, shared by
-// zenko2.rc and the C++ code. Plain #defines: the resource compiler reads this.
+// The ids of the client's dialog templates and their controls, shared by the
+// dialog layout (dialogs.layout) and the C++ code. Plain #defines: the resource
+// compiler and win16/dlg16.py read this.
 #pragma once
 
+// Browser and transfer box, in English and in German.
 #define IDD_BROWSER_ENGLISH 101
 #define IDD_BROWSER_GERMAN 102
-#define IDD_TRANSFER 105
+#define IDD_TRANSFER_ENGLISH 105
+#define IDD_TRANSFER_GERMAN 106
 
 // Browser (templates 101 and 102).
 #define IDC_CONNECT 1001
@@ -15,7 +18,7 @@
 #define IDC_FILES 1007
 #define IDC_FOLDERS 1008
 
-// Transfer box (template 105): Cancel is the standard cancel id, and the byte
-// count is a static text of id -1.
+// Transfer box (templates 105 and 106): Cancel is the standard cancel id, and
+// the byte count is a static text of id -1.
 #define IDC_TRANSFER_CANCEL 2
 #define IDC_LABEL -1

@@ -5,13 +5,14 @@
 #include "common/frame_text.h"
 #include "common/host_command_codes.h"
 #include "core/history_rules.h"
+#include "platform_edge.h"
 
 ClientState client;
 
 void SendFrame(int32_t type, const char *payload) {
   char frame[FRAME_TEXT_WIDTH];
   ComposeFrame(frame, type, payload);  // the client's payloads stay far below the cut
-  SendMessageA(client.terminalWindow, WM_COMMAND, HC_SEND_FRAME, (LPARAM)frame);
+  SendMessageA(client.terminalWindow, WM_COMMAND, HC_SEND_FRAME, TextParam(frame));
 }
 
 namespace {
@@ -34,7 +35,7 @@ bool ListItemText(HWND list, UINT lengthMessage, UINT textMessage, int index, ch
   // The list's own texts come from frames and files, never longer than a frame.
   char whole[FRAME_TEXT_WIDTH];
   if ((size_t)length >= sizeof whole) return true;
-  if (SendMessageA(list, textMessage, (WPARAM)index, (LPARAM)whole) < 0) return false;
+  if (SendMessageA(list, textMessage, (WPARAM)index, TextParam(whole)) < 0) return false;
   CopyText(text, width, whole);
   return true;
 }
@@ -42,15 +43,15 @@ bool ListItemText(HWND list, UINT lengthMessage, UINT textMessage, int index, ch
 namespace {
 
 void ReadComboEntry(int index, char (&text)[HISTORY_TEXT_WIDTH], void *context) {
-  ListItemText((HWND)context, CB_GETLBTEXTLEN, CB_GETLBTEXT, index, text, sizeof text);
+  ListItemText(*(HWND *)context, CB_GETLBTEXTLEN, CB_GETLBTEXT, index, text, sizeof text);
 }
 
 }  // namespace
 
 void AddToHistory(HWND box, const char *text) {
   int doomed = HistoryEntryToDelete(text, (int)SendMessageA(box, CB_GETCOUNT, 0, 0),
-                                    ReadComboEntry, box);
+                                    ReadComboEntry, &box);
   if (doomed >= 0) SendMessageA(box, CB_DELETESTRING, (WPARAM)doomed, 0);
-  SendMessageA(box, CB_INSERTSTRING, 0, (LPARAM)text);
+  SendMessageA(box, CB_INSERTSTRING, 0, TextParam(text));
   SetWindowTextA(box, text);
 }

@@ -14,7 +14,7 @@ struct ClientState {
   int language;              // [Preferences] Language: 3 is German
   HFONT listFont;            // for the status list and the two listing lists
   HBRUSH panelBrush;         // the light grey of every panel
-  HMODULE ctl3dModule;       // 0 when ctl3d.dll was not loaded
+  HINSTANCE ctl3dModule;     // 0 when ctl3d.dll was not loaded
   DLGPROC transferProcInstance;
   char terminalFolder[TERMINAL_FOLDER_WIDTH];
   char preferencesPath[TERMINAL_FOLDER_WIDTH];
@@ -47,6 +47,15 @@ void ReadListingFile(const char *path);
 void ShowProgress(const char *payload);
 // Destroys the transfer box if there is one.
 void CloseTransferBox();
+
+// The exports (exports.cpp); the 16-bit build reaches them through entries that
+// copy their far pointer arguments (entries_win16.cpp).
+extern "C" int WINAPI POWERBBS_DLLGUI(HWND terminal, int32_t *firstType, int32_t *lastType,
+                                      UINT hostArgument);
+extern "C" int WINAPI POWERBBS_FRAME(HWND unused, int32_t type, const char *payload,
+                                     UINT unused2);
+extern "C" int WINAPI POWERBBS_END(HWND unused, UINT unused2);
+extern "C" int WINAPI POWERBBS_INFO(char *version, char *name);
 
 // Window and dialog procedures, exported.
 extern "C" LRESULT CALLBACK DIALOGPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -3,6 +3,7 @@
 #include <stdint.h>
 #include <windows.h>
 
+#include "client_files.h"
 #include "client_ids.h"
 #include "client_state.h"
 #include "common/door_identity.h"
@@ -13,6 +14,7 @@
 #include "common/terminal_preferences.h"
 #include "core/server_list_rules.h"
 #include "ctl3d_calls.h"
+#include "platform_edge.h"
 
 namespace {
 
@@ -21,12 +23,10 @@ const char BROWSER_CLASS[] = "ZENKOPA";
 const int DIALOG_EXTRA_BYTES = 30;
 const int STATUS_LINES_MAX = 500;
 
-bool FileExists(const char *path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
-
 void ReadPreferences() {
   client.terminalFolder[0] = '\0';
   SendMessageA(client.terminalWindow, WM_COMMAND, HC_TERMINAL_FOLDER,
-               (LPARAM)client.terminalFolder);
+               TextParam(client.terminalFolder));
   client.terminalFolder[sizeof client.terminalFolder - 1] = '\0';
   // A path cut at its width would name some other file: the default holds then.
   client.language = PreferencesPath(client.terminalFolder, client.preferencesPath)
@@ -46,7 +46,7 @@ void RegisterBrowserClass() {
   windowClass.lpfnWndProc = DIALOGPROC;
   windowClass.cbWndExtra = DIALOG_EXTRA_BYTES;
   windowClass.hInstance = client.module;
-  windowClass.hCursor = LoadCursor(NULL, IDC_ARROW);
+  windowClass.hCursor = LoadCursor(0, IDC_ARROW);
   windowClass.lpszClassName = BROWSER_CLASS;
   RegisterClassA(&windowClass);  // an earlier session's registration stays valid
 }
@@ -60,14 +60,14 @@ void ShowStatusLine(const char *payload) {
   HWND status = Control(IDC_STATUS);
   if (SendMessageA(status, LB_GETCOUNT, 0, 0) >= STATUS_LINES_MAX)
     SendMessageA(status, LB_DELETESTRING, 0, 0);
-  LRESULT last = SendMessageA(status, LB_ADDSTRING, 0, (LPARAM)line);
+  LRESULT last = SendMessageA(status, LB_ADDSTRING, 0, TextParam(line));
   if (last >= 0) SendMessageA(status, LB_SETTOPINDEX, (WPARAM)last, 0);
 }
 
 void NewDirectory(const char *payload) {
   AddToHistory(Control(IDC_DIRECTORY), payload);
   SendMessageA(Control(IDC_FOLDERS), LB_RESETCONTENT, 0, 0);
-  SendMessageA(Control(IDC_FOLDERS), LB_ADDSTRING, 0, (LPARAM)"..");
+  SendMessageA(Control(IDC_FOLDERS), LB_ADDSTRING, 0, TextParam(".."));
   SendMessageA(Control(IDC_FILES), LB_RESETCONTENT, 0, 0);
   EnableBrowsing();
 }
@@ -93,7 +93,7 @@ void HandleDoorFrame(int32_t type, const char *payload) {
 
 void BuildBrowser() {
   int templateId = client.language == LANGUAGE_GERMAN ? IDD_BROWSER_GERMAN : IDD_BROWSER_ENGLISH;
-  client.browserWindow = CreateDialogA(client.module, MAKEINTRESOURCEA(templateId), NULL, NULL);
+  client.browserWindow = CreateDialogA(client.module, MAKEINTRESOURCEA(templateId), 0, 0);
   Ctl3dSubclassBrowser(client.browserWindow);
 
   const char *file = ServerListToRead(FileExists(SERVER_LIST_FROM_DOOR));
@@ -103,13 +103,13 @@ void BuildBrowser() {
     ServerKeyName(n, key);
     GetPrivateProfileStringA(SERVER_LIST_SECTION, key, "", server, sizeof server, file);
     if (server[0] == '\0') continue;
-    SendMessageA(box, CB_ADDSTRING, 0, (LPARAM)server);
+    SendMessageA(box, CB_ADDSTRING, 0, TextParam(server));
     if (n == 0) {
       SetWindowTextA(box, server);
       EnableWindow(Control(IDC_CONNECT), TRUE);
     }
   }
-  DeleteFileA(SERVER_LIST_FROM_DOOR);
+  RemoveFile(SERVER_LIST_FROM_DOOR);
 
   static const int LISTS[] = {IDC_STATUS, IDC_FOLDERS, IDC_FILES};
   for (int id : LISTS) SendMessageA(Control(id), WM_SETFONT, (WPARAM)client.listFont, FALSE);
@@ -126,9 +126,7 @@ extern "C" int WINAPI POWERBBS_DLLGUI(HWND terminal, int32_t *firstType, int32_t
   MakeFontAndBrush();
   Ctl3dStart();
   RegisterBrowserClass();
-  // On Win32 a procedure instance is the procedure itself (MakeProcInstance and
-  // FreeProcInstance do nothing); the box is given it as its dialog procedure.
-  client.transferProcInstance = RETRPROC;
+  client.transferProcInstance = MakeDialogProcInstance(RETRPROC, client.module);
   if (FileExists(SERVER_LIST_FROM_DOOR) || FileExists(SERVER_LIST_OWN))
     HandleDoorFrame(FRAME_SERVER_LIST, "");
   else
@@ -144,12 +142,13 @@ extern "C" int WINAPI POWERBBS_FRAME(HWND unused, int32_t type, const char *payl
 
 extern "C" int WINAPI POWERBBS_END(HWND unused, UINT unused2) {
   if (client.browserWindow) DestroyWindow(client.browserWindow);
-  client.transferProcInstance = NULL;
+  FreeDialogProcInstance(client.transferProcInstance);
+  client.transferProcInstance = 0;
   Ctl3dStop();
   DeleteObject(client.listFont);
   DeleteObject(client.panelBrush);
-  client.listFont = NULL;
-  client.panelBrush = NULL;
+  client.listFont = 0;
+  client.panelBrush = 0;
   return 0;
 }
 

@@ -6,6 +6,8 @@
 #include "client_ids.h"
 #include "client_state.h"
 #include "common/frame_text.h"
+#include "core/server_list_rules.h"
+#include "platform_edge.h"
 
 namespace {
 
@@ -29,26 +31,28 @@ void ShowProgress(const char *payload) {
   DisableBrowsing();
   // Without a browser there is nothing to own the box, and nothing changes.
   if (!client.browserWindow) return;
-  if (!client.transferWindow)
-    client.transferWindow = CreateDialogA(client.module, MAKEINTRESOURCEA(IDD_TRANSFER),
+  if (!client.transferWindow) {
+    int templateId = client.language == LANGUAGE_GERMAN ? IDD_TRANSFER_GERMAN : IDD_TRANSFER_ENGLISH;
+    client.transferWindow = CreateDialogA(client.module, MAKEINTRESOURCEA(templateId),
                                           client.browserWindow, client.transferProcInstance);
+  }
   SetDlgItemTextA(client.transferWindow, COUNT_LABEL, payload);
 }
 
 extern "C" INT_PTR CALLBACK RETRPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
-      SetTimer(window, POLL_TIMER, POLL_MS, NULL);
+      SetTimer(window, POLL_TIMER, POLL_MS, 0);
       return 1;  // the platform puts the focus on Cancel
     case WM_TIMER:
       if (wParam == POLL_TIMER) SendFrame(FRAME_POLL, NO_PAYLOAD);
       return 0;
     case WM_COMMAND:
-      if (LOWORD(wParam) == IDC_TRANSFER_CANCEL) SendFrame(FRAME_CANCEL, NO_PAYLOAD);
+      if (CommandId(wParam) == IDC_TRANSFER_CANCEL) SendFrame(FRAME_CANCEL, NO_PAYLOAD);
       return 1;  // the box stays open until the door ends the transfer
     case WM_DESTROY:
       KillTimer(window, POLL_TIMER);
-      client.transferWindow = NULL;
+      client.transferWindow = 0;
       return 0;
   }
   return 0;

@@ -4,10 +4,6 @@
 
 #include "common/fixed_text.h"
 
-void HostCommand(HWND node, int code, char *data) {
-  SendMessageA(node, WM_COMMAND, (WPARAM)code, (LPARAM)data);
-}
-
 namespace {
 
 // Sends a text the door owns: the host may write into what it is handed, so it

@@ -9,6 +9,9 @@
 
 #include "common/host_command_codes.h"
 
+// The one way a command goes to the host: the text's address in lParam is the
+// platform's own pointer (near in the 32-bit door, far in the 16-bit one; the
+// host writes its answers through it).
 void HostCommand(HWND node, int code, char *data);
 
 // Texts of HOST_PIECE_LENGTH (250) characters or more go as pieces of exactly 250

@@ -6,6 +6,7 @@ graphical terminal on your display.
     ./zenko demo [--ftp-port 2121] [--telnet-port 2323] [--gui-port 2324] [--no-telnet]
                  [--send zmodem|outbox]
     ./zenko demo --gui [--name "Demo Caller"] [--control PORT]
+    ./zenko demo --win16 [--gui ...]       # the same with the 16-bit builds
 
 Everything it writes goes under run/: the transfer folder, the download log, the
 host log, and the files that reach you. A file you take at a send offer comes
@@ -37,7 +38,7 @@ from pathlib import Path
 REPO = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(REPO / "harness"))
 import make_sample  # noqa: E402
-from host_harness import pick_port, windows_path, wine_environment  # noqa: E402
+from host_harness import WIN16_BUILD, WIN32_BUILD, pick_port, windows_path, wine_environment  # noqa: E402
 from gui_client import forget_prefix  # noqa: E402
 from gui_walk import Walk  # noqa: E402
 
@@ -184,7 +185,7 @@ S to show a file, D to download one, B to go back.
                         f"{HOST}:{args.telnet_port}", "--folder", str(RECEIVED)])
 
 
-def run_terminal(args, env, sample, transfer, download_log, host_log, ini):
+def run_terminal(args, env, sample, transfer, download_log, host_log, ini, client):
     """The graphical terminal as the caller's machine: on your display until its
     window closes, or without one walked through a visit on an Xvfb of its own."""
     caller_env = dict(env, WINEPREFIX=str(CALLER_PREFIX))
@@ -196,7 +197,7 @@ def run_terminal(args, env, sample, transfer, download_log, host_log, ini):
         args.control = args.control or pick_port()
     command = [*(walk.launcher() if walk else ["wine"]), str(BIN / "zenko-term.exe"),
                "--name", args.name, "--link", f"{HOST}:{args.gui_port}", "--folder", GUI_CLIENT,
-               "--downloads", GUI_DOWNLOADS]
+               "--downloads", GUI_DOWNLOADS, "--client", windows_path(client)]
     if not walk:
         command.append("--exit-at-end")
     if args.control:
@@ -208,6 +209,7 @@ ZENKO demo with the graphical terminal
   FTP server       {HOST}:{args.ftp_port}  (the sample archive in {sample})
   BBS host         {HOST}:{args.gui_port} for graphical terminals (Wine prefix {env["WINEPREFIX"]})
   Terminal         zenko-term.exe as {args.name} on {display} (Wine prefix {CALLER_PREFIX})
+  Client library   {client}
   Transfer folder  {transfer}  ({GUI_TRANSFER} of the BBS)
   Client folder    {client_folder}  ({GUI_CLIENT} of the caller)
   Downloads        {downloads}  ({GUI_DOWNLOADS} of the caller)
@@ -283,6 +285,12 @@ def main():
                         help="with --gui: the terminal's control channel on 127.0.0.1:PORT, "
                              "for scripts, terminal/README.md (default: off; a free port for "
                              "the walk without a display)")
+    parser.add_argument("--win16", action="store_true",
+                        help="run the 16-bit builds: the door "
+                             f"{WIN16_BUILD.real_door.relative_to(REPO)} and, with --gui, the "
+                             f"client {WIN16_BUILD.client.relative_to(REPO)} (default: the Win32 "
+                             f"builds, {WIN32_BUILD.real_door.relative_to(REPO)} and "
+                             f"{WIN32_BUILD.client.relative_to(REPO)})")
     # ./zenko demo checks the options this way before its set-up and build.
     parser.add_argument("--check-only", action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()
@@ -298,6 +306,11 @@ def main():
                              f"--{what.lower()}-port")
     if args.check_only:
         return
+    build = WIN16_BUILD if args.win16 else WIN32_BUILD
+    door = build.real_door
+    for path in (door, build.client):
+        if not path.exists():
+            raise SystemExit(f"demo: {path} is missing: build with ./zenko build")
 
     sample = REPO / "build" / "sample"
     make_sample.make_sample(sample)
@@ -331,7 +344,8 @@ def main():
             stdin=subprocess.DEVNULL, start_new_session=True)
         wait_for_port(args.ftp_port, ftp, "the FTP server")
         host = subprocess.Popen(
-            ["wine", str(BIN / "zenko-host.exe"), "--telnet", f"{HOST}:{args.telnet_port}",
+            ["wine", str(BIN / "zenko-host.exe"), "--door", windows_path(door),
+             "--telnet", f"{HOST}:{args.telnet_port}",
              "--gui", f"{HOST}:{args.gui_port}",
              "--log", windows_path(host_log), "--outbox", windows_path(outbox),
              "--send", send],
@@ -339,7 +353,7 @@ def main():
             stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, start_new_session=True)
         wait_for_listening(host_log, log_start, args.telnet_port, host)
         if args.gui:
-            run_terminal(args, env, sample, transfer, download_log, host_log, ini)
+            run_terminal(args, env, sample, transfer, download_log, host_log, ini, build.client)
         else:
             talk_over_telnet(args, send, sample, transfer, outbox, download_log, host_log, ini, host)
     except KeyboardInterrupt:

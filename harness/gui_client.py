@@ -28,28 +28,31 @@ from pathlib import Path
 import pytest
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from host_harness import BIN, LOCALHOST, pick_port, wine_environment  # noqa: E402
+from host_harness import BIN, LOCALHOST, WIN32_BUILD, pick_port, windows_path, wine_environment  # noqa: E402
 
 REPO = Path(__file__).resolve().parents[1]
 TERMINAL_EXE = BIN / "zenko-term.exe"
-CLIENT_DLL = BIN / "zenko2.dll"
 CALLER_PREFIX = REPO / "build" / "wineprefix-caller"
 CALLER_PREFIX_X11 = REPO / "build" / "wineprefix-caller-x11"
 WAIT = 20.0
 
-# Control ids of the browser (templates 101 and 102) and the transfer box (105).
+# Control ids of the browser (templates 101 and 102) and the transfer box (105
+# and 106).
 CONNECT_BUTTON, SERVER_BOX, STATUS_LIST, DIRECTORY_BOX = 1001, 1003, 1004, 1005
 CHANGE_BUTTON, FILE_LIST, FOLDER_LIST = 1006, 1007, 1008
 CANCEL_BUTTON, COUNT_LABEL = 2, 0xFFFF
+# The transfer box's caption in English and in German.
+TRANSFER_CAPTIONS = ("ZENKO 1.5 - Transfer", "ZENKO 1.5 - Empfang")
 VK_RETURN, VK_ESCAPE = 0x0D, 0x1B
 
 
 def caller_environment(prefix):
     env = wine_environment()
     env["WINEPREFIX"] = str(prefix)
-    # Wine has a ctl3d of its own (for 16-bit programs): the caller's machine
-    # takes the ctl3d.dll that a test puts beside the client instead.
-    env["WINEDLLOVERRIDES"] += ";ctl3d=n"
+    # Wine has a ctl3d of its own (a 16-bit one, which its 16-bit loader tries
+    # first as ctl3d.dll16): the caller's machine takes the ctl3d.dll that a test
+    # puts beside the client instead.
+    env["WINEDLLOVERRIDES"] += ";ctl3d=n;ctl3d.dll16=d"
     return env
 
 
@@ -57,12 +60,17 @@ _prepared = set()
 
 
 def prepare_prefix(prefix):
-    """The caller's wineserver kept alive, and Wine's background programs
-    started with their output away from any pipe (once per prefix)."""
+    """The caller's wineserver kept alive, Wine's background programs started
+    with their output away from any pipe, and no Ctl3d on the machine (once
+    per prefix)."""
     if prefix in _prepared:
         return
     if not (prefix / ".zenko-ready").exists():
         pytest.fail(f"the caller's Wine prefix {prefix} is not set up: run `./zenko setup`")
+    # Wine's placeholder file of its own 16-bit Ctl3d, which a 16-bit client
+    # would load as a real library, goes: the only Ctl3d is the one a test puts
+    # beside the client.
+    (prefix / "drive_c" / "windows" / "system32" / "ctl3d.dll").unlink(missing_ok=True)
     env = caller_environment(prefix)
     subprocess.run(["wineserver", "-p"], env=env, stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL, check=False)
@@ -148,7 +156,7 @@ class ControlledTerminal:
         return self.find(lambda w: w["class"] == "ZENKOPA")
 
     def transfer_box(self):
-        return self.find(lambda w: w["text"] == "ZENKO 1.5 - Transfer")
+        return self.find(lambda w: w["text"] in TRANSFER_CAPTIONS)
 
     def control(self, window_test, control_id):
         window = self.find(window_test) if callable(window_test) else window_test
@@ -207,9 +215,11 @@ class ControlledTerminal:
 
 
 class CallerTerminal(ControlledTerminal):
-    """zenko-term.exe started on a host's link in a home folder of its own."""
+    """zenko-term.exe started on a host's link in a home folder of its own, with
+    the client library of the given build."""
 
-    def __init__(self, host, home, name, prefix, log, extra_args, display, desktop):
+    def __init__(self, host, home, name, prefix, log, extra_args, display, desktop,
+                 build=WIN32_BUILD):
         self.home = home              # Linux path of the terminal's home folder
         self.client_folder = home / "client"
         self.prefix = prefix
@@ -219,7 +229,8 @@ class CallerTerminal(ControlledTerminal):
         args = [*launcher, str(TERMINAL_EXE), "--name", name,
                 "--link", f"{LOCALHOST}:{host.gui_port}",
                 "--folder", windows_home + "\\client",
-                "--control", str(control_port), *extra_args]
+                "--control", str(control_port), "--client", windows_path(build.client),
+                *extra_args]
         env = caller_environment(prefix)
         if display:
             env["DISPLAY"] = display
@@ -249,10 +260,11 @@ def caller_prefixes():
 
 
 @pytest.fixture
-def caller_terminal(caller_prefixes, tmp_path):
+def caller_terminal(caller_prefixes, tmp_path, door_build):
     """Factory: caller_terminal(host, name="Ada Lovelace", prefix=CALLER_PREFIX,
     home=None, args=(), display=None, desktop=None, files={}) starts
-    zenko-term.exe on the host's link; desktop ("NAME,800x600") runs it inside
+    zenko-term.exe on the host's link, with the client library of door_build
+    (the build of the door the test drives); desktop ("NAME,800x600") runs it inside
     a Wine desktop of that size on display. home is a folder under the prefix's C: drive (made anew unless
     given, so a second visit can use the first one's); files maps names
     relative to home to bytes written before the start."""
@@ -271,7 +283,7 @@ def caller_terminal(caller_prefixes, tmp_path):
             (home / relative).write_bytes(data)
         terminal = CallerTerminal(host, home, name, prefix,
                                   tmp_path / f"terminal{len(started) + 1}.log", args, display,
-                                  desktop)
+                                  desktop, door_build)
         started.append(terminal)
         return terminal
 

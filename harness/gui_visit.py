@@ -22,7 +22,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 from gui_terminal import (ASK_SERVER_LIST, CHANGE_DIRECTORY, CLOSE_BROWSER, CLOSED,  # noqa: E402
                           CONNECT, DIRECTORY, DOWNLOAD, LISTING, PROGRESS, SERVER_LIST,
                           STATUS, UP_DIRECTORY)
-from host_harness import REAL_DOOR, TEXT_FOLDER, windows_path  # noqa: E402
+from host_harness import TEXT_FOLDER, windows_path  # noqa: E402
 from text_visit import TextDoor  # noqa: E402
 
 SERVER_TIMEOUT = 20.0
@@ -113,7 +113,7 @@ class GuiDoor(TextDoor):
 
 
 @pytest.fixture
-def gui_door(start_host, zenko_ini, tmp_path):
+def gui_door(start_host, door_build, zenko_ini, tmp_path):
     """Factory: gui_door(args=(), **settings) writes ZENKO.INI (Folder and
     Listing in the test's folder, plus settings) and starts the host with the
     real door. A setting given as None is left out."""
@@ -124,7 +124,7 @@ def gui_door(start_host, zenko_ini, tmp_path):
         values = {"Folder": windows_path(transfer), "Listing": windows_path(download_log),
                   **settings}
         zenko_ini({key: value for key, value in values.items() if value is not None})
-        host = start_host(door=REAL_DOOR, args=args)
+        host = start_host(door=door_build.real_door, args=args)
         return GuiDoor(host, transfer, download_log)
     return start
 

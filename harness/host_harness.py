@@ -41,6 +41,7 @@ sys.path.insert(0, str(REPO / "caller"))
 from telnet_stream import (BINARY, DO, DONT, ECHO, IAC, NAWS, SB, SE, SGA,  # noqa: E402,F401
                            WILL, WONT, TelnetReader)
 BIN = REPO / "build" / "win32" / "bin"
+WIN16_BIN = REPO / "build" / "win16"
 HOST_EXE = BIN / "zenko-host.exe"
 REAL_DOOR = BIN / "zenko32.dll"
 TEST_DOOR = BIN / "testdoor.dll"
@@ -100,6 +101,51 @@ def windows_path(path):
 def dialer(seconds, status):
     """The DialUp command line of a dialer that runs seconds and ends with status."""
     return f"{windows_path(TEST_DIALER)} {seconds} {status}"
+
+
+@dataclass(frozen=True)
+class DoorBuild:
+    """One build of the door, of the tests' own door and of the client library,
+    with what differs between the builds by design."""
+    name: str              # win32 or win16, the tests' id
+    real_door: Path
+    test_door: Path
+    client: Path           # zenko2.dll, which the graphical terminal loads
+    # The host names a door by POWERBBS_INFO; a 16-bit door has none, and goes
+    # by its module's name.
+    has_info: bool
+    # A GUI session's host argument is this plus the node number: 16 bits in
+    # the 16-bit build.
+    host_argument_base: int
+    # ReadBlock's range is 246 to this: the 16-bit door's reads land in its
+    # 64 KiB data segment.
+    read_block_largest: int
+
+    def title(self, door):
+        """The door's name in the host's log ("NAME enters TITLE")."""
+        if door == self.test_door:
+            return "TESTDOOR 1.0" if self.has_info else "TESTDOOR"
+        return "ZENKO 1.5" if self.has_info else "ZENKO"
+
+    def host_argument(self, node):
+        return self.host_argument_base + node
+
+
+WIN32_BUILD = DoorBuild("win32", REAL_DOOR, TEST_DOOR, BIN / "zenko2.dll", has_info=True,
+                        host_argument_base=0x10000, read_block_largest=4194304)
+WIN16_BUILD = DoorBuild("win16", WIN16_BIN / "zenko.dll", WIN16_BIN / "testdoor.dll",
+                        WIN16_BIN / "zenko2.dll", has_info=False, host_argument_base=0x1000,
+                        read_block_largest=8192)
+DOOR_BUILDS = (WIN32_BUILD, WIN16_BUILD)
+
+
+def check_build(build):
+    """None when both doors and the client of the build are there, else what
+    is missing."""
+    for path in (build.real_door, build.test_door, build.client):
+        if not path.exists():
+            return f"{path} is missing: build with `./zenko build`"
+    return None
 
 
 def check_ready():

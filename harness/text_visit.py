@@ -26,7 +26,7 @@ from pathlib import Path
 import pytest
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from host_harness import REAL_DOOR, TEXT_FOLDER, windows_path  # noqa: E402
+from host_harness import TEXT_FOLDER, windows_path  # noqa: E402
 from scripted_ftp import (Accept, CloseData, Delay, Expect, Pasv, Send, SendData,  # noqa: E402
                           login_and_list)
 
@@ -288,7 +288,7 @@ class TextDoor:
 
 
 @pytest.fixture
-def text_door(start_host, zenko_ini, tmp_path):
+def text_door(start_host, door_build, zenko_ini, tmp_path):
     """Factory: text_door(args=(), **settings) writes ZENKO.INI (Folder and
     Listing in the test's folder, plus settings) and starts the host with the
     real door."""
@@ -298,7 +298,7 @@ def text_door(start_host, zenko_ini, tmp_path):
         download_log = tmp_path / "downloads.log"
         zenko_ini({"Folder": windows_path(transfer), "Listing": windows_path(download_log),
                    **settings})
-        host = start_host(door=REAL_DOOR, args=args)
+        host = start_host(door=door_build.real_door, args=args)
         return TextDoor(host, transfer, download_log,
                         settings.get("PleaseWait", PLEASE_WAIT))
     return start

@@ -307,9 +307,10 @@ void SetActivity(Node &node, const char *activity) {
   Log(node, line);
 }
 
-void CarryOut(Node &node, unsigned code, LPARAM lParam) {
-  if (node.kind == NODE_GUI && CarryOutForTerminal(node, code, lParam)) return;
-  char *data = (char *)lParam;
+void CarryOut(Node &node, const DoorCommand &command) {
+  if (node.kind == NODE_GUI && CarryOutForTerminal(node, command)) return;
+  unsigned code = command.code;
+  char *data = command.text;
   char line[96];
   switch (code) {
     case HC_PUT_TEXT:
@@ -353,7 +354,7 @@ LRESULT CALLBACK NodeWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
   Node *node = FindNodeByWindow(window);
   if (node == NULL) return 0;
   if (message == WM_COMMAND)
-    CarryOut(*node, (unsigned)wParam, lParam);
+    CarryOut(*node, door.kind->command(wParam, lParam));
   else
     ConnectionEvent(*node, (SOCKET)wParam, WSAGETSELECTEVENT(lParam), WSAGETSELECTERROR(lParam));
   return 0;

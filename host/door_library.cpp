@@ -3,37 +3,25 @@
 #include <string.h>
 
 #include "common/fixed_text.h"
+#include "common/win16_module.h"
 
 DoorLibrary door;
 
 bool LoadDoor(const char *path, char *error, size_t errorWidth) {
   memset(&door, 0, sizeof door);
-  door.module = LoadLibraryA(path);
-  if (door.module == NULL) {
-    FormatText(error, errorWidth, "cannot load the door %s (error %lu)", path, GetLastError());
-    return false;
+  // A bare name is looked for where LoadLibrary would look, so that the header
+  // read is that of the library loaded.
+  char found[MAX_PATH];
+  DWORD length = SearchPathA(NULL, path, NULL, sizeof found, found, NULL);
+  const char *file = length > 0 && length < sizeof found ? found : path;
+  char reason[160];
+  bool loaded = false;
+  switch (ReadModuleKind(file, reason, sizeof reason)) {
+    case MODULE_PE: loaded = LoadDoor32(file, door, reason, sizeof reason); break;
+    case MODULE_NE: loaded = LoadDoor16(file, door, reason, sizeof reason); break;
+    case MODULE_UNREADABLE:
+    case MODULE_NOT_WINDOWS: break;
   }
-  door.main = (DoorMainExport)(void *)GetProcAddress(door.module, EXPORT_MAIN);
-  door.guiStart = (GuiStartExport)(void *)GetProcAddress(door.module, EXPORT_GUI_START);
-  door.frame = (FrameExport)(void *)GetProcAddress(door.module, EXPORT_FRAME);
-  door.end = (EndExport)(void *)GetProcAddress(door.module, EXPORT_END);
-  door.info = (InfoExport)(void *)GetProcAddress(door.module, EXPORT_INFO);
-  if (door.guiStart == NULL || door.frame == NULL) door.guiStart = NULL, door.frame = NULL;
-  if (door.main == NULL) {
-    FormatText(error, errorWidth, "the door %s has no POWERBBS_MAIN export", path);
-    FreeLibrary(door.module);
-    door.module = NULL;
-    return false;
-  }
-  CopyText(door.name, "unnamed door");
-  if (door.info) {
-    // The door's buffers have no stated size: give it room to spare, and end both.
-    char version[256] = "";
-    char name[256] = "";
-    door.info(version, name);
-    version[sizeof version - 1] = '\0';
-    name[sizeof name - 1] = '\0';
-    FormatText(door.name, sizeof door.name, "%s %s", name, version);
-  }
-  return true;
+  if (!loaded) FormatText(error, errorWidth, "cannot load the door %s: %s", path, reason);
+  return loaded;
 }

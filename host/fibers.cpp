@@ -1,6 +1,8 @@
 #include "fibers.h"
 
+#include "common/win16_module.h"
 #include "connection.h"
+#include "door_library.h"
 #include "gui_link.h"
 #include "host_log.h"
 
@@ -62,14 +64,30 @@ bool DispatchSome(int limit, int *dispatched) {
   return true;
 }
 
+// Runs the visit until it gives way again, on its own 16-bit stack.
+void RunVisit(Node &node) {
+  DWORD mainStack16 = 0;
+  if (node.stack16) {
+    mainStack16 = Win16CurrentStack();
+    Win16SetCurrentStack(node.stack16);
+  }
+  SwitchToFiber(node.fiber);
+  if (node.stack16) {
+    node.stack16 = Win16CurrentStack();
+    Win16SetCurrentStack(mainStack16);
+  }
+}
+
 void RunReadyVisits() {
   for (int i = 0; i < nodeLimit; i++) {
     Node &node = nodeTable[i];
     if (!node.inUse || node.fiber == NULL) continue;
-    if (!node.finished && WaitIsOver(node)) SwitchToFiber(node.fiber);
+    if (!node.finished && WaitIsOver(node)) RunVisit(node);
     if (node.finished) {
       DeleteFiber(node.fiber);
       node.fiber = NULL;
+      if (node.stack16) door.kind->freeVisitStack(node.stack16);
+      node.stack16 = 0;
       CloseConnection(node);
     }
   }
@@ -112,6 +130,13 @@ bool StartVisitFiber(Node &node, void(CALLBACK *visit)(void *)) {
   // in fixed buffers on the stack.
   node.fiber = CreateFiberEx(64 * 1024, 1024 * 1024, 0, visit, &node);
   if (node.fiber == NULL) return false;
+  node.stack16 = door.kind->newVisitStack ? door.kind->newVisitStack() : 0;
+  if (door.kind->newVisitStack && node.stack16 == 0) {
+    DeleteFiber(node.fiber);
+    node.fiber = NULL;
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return false;
+  }
   node.wait.kind = WAIT_START;
   return true;
 }

@@ -3,6 +3,12 @@
 // that has to wait gives way to the main fiber, which runs the message loop and
 // switches back when what the visit waits for has come. Window messages are
 // dispatched on the main fiber only.
+//
+// A 16-bit door's calls nest Wine's 16-bit stack into the 32-bit one: Wine keeps
+// the thread's 16-bit stack pointer in the thread block and swaps it with the
+// 32-bit one at each call between the two. So each visit's fiber gets a 16-bit
+// stack of its own (from the door's kind), swapped in and out with the fiber, as
+// Wine does for threads.
 #pragma once
 #include <windows.h>
 

@@ -18,9 +18,6 @@ enum {
   // How long an ending link may take to deliver its last bytes and hear the
   // terminal close its side.
   LINK_END_WAIT_MS = 5000,
-  // The host argument handed to the door: the node number above this, so that a
-  // wrong one coming back is seen.
-  HOST_ARGUMENT_BASE = 0x10000,
   FILE_CHUNK = 65536,
 };
 
@@ -131,7 +128,7 @@ void StartGuiSession(Node &node, const LinkMessage &hello) {
     DropPeer(node, "bad message from the terminal (caller name of spaces only): link closed");
     return;
   }
-  if (door.guiStart == NULL) {
+  if (!door.hasGui) {
     FormatText(line, sizeof line, "%s turned away: %s has no GUI mode", node.names.name, door.name);
     Log(node, line);
     node.link.endWanted = true;
@@ -140,9 +137,10 @@ void StartGuiSession(Node &node, const LinkMessage &hello) {
   FormatText(line, sizeof line, "%s enters %s (graphical terminal)", node.names.name, door.name);
   Log(node, line);
   node.link.stage = LINK_IN_DOOR;
-  node.link.hostArgument = HOST_ARGUMENT_BASE + (UINT)node.number;
+  // The node number above the kind's base, so that a wrong one coming back is seen.
+  node.link.hostArgument = door.kind->hostArgumentBase + (UINT)node.number;
   int32_t first = 0, last = 0;
-  int result = door.guiStart(node.window, &first, &last, node.link.hostArgument);
+  int result = door.kind->guiStart(node.window, &first, &last, node.link.hostArgument);
   FormatText(line, sizeof line, "POWERBBS_DLLGUI gave %d, frame types %ld to %ld", result,
              (long)first, (long)last);
   Log(node, line);
@@ -154,7 +152,7 @@ void RelayFrame(Node &node, const LinkMessage &message) {
   int32_t type;
   const char *payload;
   ParseFrame(text, &type, &payload);  // the parser has checked it
-  door.frame(node.window, type, payload, node.link.hostArgument);
+  door.kind->frame(node.window, type, payload, node.link.hostArgument);
 }
 
 void BadMessage(Node &node, const char *why) {
@@ -234,8 +232,8 @@ void EndGuiSession(Node &node) {
   NodeLink &link = node.link;
   link.endWanted = false;
   if (link.stage == LINK_IN_DOOR && !link.doorEnded) {
-    if (node.gone) door.frame(node.window, FRAME_CLOSE_BROWSER, NO_PAYLOAD, link.hostArgument);
-    if (door.end) door.end(node.window, 0);
+    if (node.gone) door.kind->frame(node.window, FRAME_CLOSE_BROWSER, NO_PAYLOAD, link.hostArgument);
+    if (door.hasEnd) door.kind->end(node.window, 0);
     link.doorEnded = true;
     char line[HOST_LOG_LINE_WIDTH];
     FormatText(line, sizeof line, "%s left the door", node.names.name);
@@ -291,15 +289,16 @@ const PeerKind GRAPHICAL_TERMINALS = {
     ReceiveFromTerminal,
 };
 
-bool CarryOutForTerminal(Node &node, unsigned code, LPARAM lParam) {
-  char *data = (char *)lParam;
+bool CarryOutForTerminal(Node &node, const DoorCommand &command) {
+  unsigned code = command.code;
+  char *data = command.text;
   char line[96];
   switch (code) {
     case HC_SEND_FRAME: SendFrameToTerminal(node, data); return true;
     case HC_SEND_CLIENT_FILE: SendClientFile(node, data); return true;
     case HC_SEND_FILE: SendDownload(node, data); return true;
     case HC_END_DOOR_SESSION: {
-      UINT argument = (UINT)lParam;
+      UINT argument = command.argument;
       if (argument == node.link.hostArgument)
         FormatText(line, sizeof line, "EndDoorSession (host argument %u)", argument);
       else

@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include "connection.h"
+#include "door_library.h"
 #include "node_table.h"
 
 extern const PeerKind GRAPHICAL_TERMINALS;
@@ -17,7 +18,7 @@ extern const PeerKind GRAPHICAL_TERMINALS;
 // The door's host commands that a graphical terminal serves in its own way:
 // frames, files, the end of the session, and the text-screen commands, which it
 // cannot serve. False for the commands every node serves alike.
-bool CarryOutForTerminal(Node &node, unsigned code, LPARAM lParam);
+bool CarryOutForTerminal(Node &node, const DoorCommand &command);
 
 // Ends the sessions whose end was asked for or whose link dropped, and closes the
 // links whose last bytes are out: outside every door call, once per turn of the

@@ -84,6 +84,7 @@ struct Node {
   bool closeExpected;  // the host is done with the connection: the peer's close is no drop
   bool finished;  // the visit has ended; the fiber waits to be deleted
   void *fiber;
+  DWORD stack16;  // the fiber's 16-bit stack (fibers.h), 0 when the door needs none
   NodeWait wait;
   ZmodemRelay *relay;  // a ZMODEM send runs: the caller's bytes go to sz
   TelnetInput telnetIn;

@@ -29,7 +29,7 @@ void CALLBACK Visit(void *parameter) {
   if (!node.gone) {
     FormatText(line, sizeof line, "%s enters %s", node.names.name, door.name);
     HostLog(node.number, line);
-    door.main(node.window);
+    door.kind->main(node.window);
     FormatText(line, sizeof line, "%s left the door", node.names.name);
     HostLog(node.number, line);
   }

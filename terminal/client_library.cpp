@@ -4,31 +4,27 @@
 
 #include "common/fixed_text.h"
 #include "common/frame_text.h"
+#include "common/win16_module.h"
 
 ClientLibrary clientLibrary;
 
 bool LoadClientLibrary(const char *path, char *why, size_t width) {
-  clientLibrary.module = LoadLibraryA(path);
-  if (!clientLibrary.module) {
-    FormatText(why, width, "cannot load %s (error %lu)", path, GetLastError());
-    return false;
+  char reason[160];
+  switch (ReadModuleKind(path, reason, sizeof reason)) {
+    case MODULE_PE: clientLibrary.kind = LoadClient32(path, reason, sizeof reason); break;
+    case MODULE_NE: clientLibrary.kind = LoadClient16(path, reason, sizeof reason); break;
+    default: clientLibrary.kind = NULL; break;
   }
-  clientLibrary.start = (GuiStartExport)(void *)GetProcAddress(clientLibrary.module, EXPORT_GUI_START);
-  clientLibrary.frame = (FrameExport)(void *)GetProcAddress(clientLibrary.module, EXPORT_FRAME);
-  clientLibrary.end = (EndExport)(void *)GetProcAddress(clientLibrary.module, EXPORT_END);
-  if (!clientLibrary.start || !clientLibrary.frame || !clientLibrary.end) {
-    FormatText(why, width, "%s lacks %s, %s or %s", path, EXPORT_GUI_START, EXPORT_FRAME,
-               EXPORT_END);
-    return false;
-  }
-  return true;
+  if (clientLibrary.kind == NULL) FormatText(why, width, "cannot load the client %s: %s", path, reason);
+  return clientLibrary.kind != NULL;
 }
 
 void StartClient(HWND terminalWindow) {
   int32_t first = 0, last = 0;
   clientLibrary.running = true;
-  clientLibrary.start(terminalWindow, &first, &last, 0);
-  printf("zenko-term: client started, frame types %ld to %ld\n", (long)first, (long)last);
+  clientLibrary.kind->start(terminalWindow, &first, &last);
+  printf("zenko-term: %s client started, frame types %ld to %ld\n", clientLibrary.kind->name,
+         (long)first, (long)last);
   fflush(stdout);
 }
 
@@ -36,11 +32,15 @@ void FrameToClient(const char *frameText) {
   int32_t type;
   const char *payload;
   if (!clientLibrary.running || !ParseFrame(frameText, &type, &payload)) return;
-  clientLibrary.frame(NULL, type, payload, 0);
+  clientLibrary.kind->frame(type, payload);
 }
 
 void EndClient() {
   if (!clientLibrary.running) return;
   clientLibrary.running = false;
-  clientLibrary.end(NULL, 0);
+  clientLibrary.kind->end();
+}
+
+char *ClientCommandText(WPARAM wParam, LPARAM lParam, size_t size) {
+  return clientLibrary.kind->commandText(wParam, lParam, size);
 }

@@ -19,15 +19,18 @@ enum { STATE_WIDTH = 300 };
 
 LRESULT Command(WPARAM wParam, LPARAM lParam) {
   switch (LOWORD(wParam)) {
-    case HC_SEND_FRAME:
-      SendFrameToHost((const char *)lParam);
+    case HC_SEND_FRAME: {
+      const char *frame = ClientCommandText(wParam, lParam, 1);
+      if (frame) SendFrameToHost(frame);
       return 0;
+    }
     case HC_TERMINAL_FOLDER: {
       char folder[TERMINAL_FOLDER_WIDTH];
       DWORD length = GetCurrentDirectoryA(sizeof folder, folder);
       if (length == 0 || length >= sizeof folder) folder[0] = '\0';
       if (folder[0] != '\0' && folder[length - 1] != '\\') AppendText(folder, "\\");
-      CopyText((char *)lParam, TERMINAL_FOLDER_WIDTH, folder);
+      char *answer = ClientCommandText(wParam, lParam, TERMINAL_FOLDER_WIDTH);
+      if (answer) CopyText(answer, TERMINAL_FOLDER_WIDTH, folder);
       return 0;
     }
   }

@@ -23,11 +23,11 @@ enum ReplyTimeoutRange {
 // ReadBlock: the most bytes the data connection reads per socket event. The
 // default is the block of the described door; links of today carry far more,
 // and under Wine every socket call costs a round trip to the wineserver, so a
-// fast link needs blocks of a MiB or more.
+// fast link needs blocks of a MiB or more. The largest value depends on the
+// build (door/shell/field_widths.h).
 enum ReadBlockRange {
   READ_BLOCK_DEFAULT = 246,
   READ_BLOCK_SMALLEST = 246,
-  READ_BLOCK_LARGEST = 4194304,
 };
 
 // A menu key keeps the setting's first character, upper-cased when it is a

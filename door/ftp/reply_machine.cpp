@@ -381,8 +381,11 @@ bool SendCommand(SocketField socket, const char *text) {
 
 void FeedReplyBytes(Session &session, const char *bytes, int count) {
   if (count <= 0) return;
-  AssembleReplyLines(session.lineBuffer, LINE_BUFFER_WIDTH, &session.lineLength, bytes, count,
-                     OnReplyLine, &session);
+  // The core counts in int; the field is as wide as the platform's UINT.
+  int length = session.lineLength;
+  AssembleReplyLines(session.lineBuffer, LINE_BUFFER_WIDTH, &length, bytes, count, OnReplyLine,
+                     &session);
+  session.lineLength = (CountField)length;
 }
 
 void SendQuit(Session &session) {

@@ -25,3 +25,8 @@ struct SocketApi {
 extern SocketApi socketApi;
 // The real WinSock functions, for a test to restore.
 extern const SocketApi realSocketApi;
+
+// The first address in what WSAAsyncGetHostByName wrote into buffer: a hostent
+// of the platform's own form (near pointers in the 32-bit door, far ones in the
+// 16-bit door).
+void CopyFirstHostAddress(const char *buffer, struct in_addr *address);

@@ -51,8 +51,7 @@ bool IsIgnoredControlError(int code) { return code == WSAEWOULDBLOCK || code == 
 void OnLookupDone(Session &session, LPARAM lParam) {
   int error = WSAGETASYNCERROR(lParam);
   if (error == 0) {
-    const struct hostent *entry = (const struct hostent *)session.lineBuffer;
-    memcpy(&session.serverAddress.sin_addr, entry->h_addr_list[0], 4);
+    CopyFirstHostAddress(session.lineBuffer, &session.serverAddress.sin_addr);
     SendMessageA(session.socketWindow, MSG_CONNECT, 0, 0);
   } else {
     FormatSocketError("Error %s while resolving address", error);
@@ -63,12 +62,14 @@ void OnLookupDone(Session &session, LPARAM lParam) {
 
 // The receive buffer asked of the data socket when ReadBlock is above the
 // default: room for two blocks, so that the next one arrives while the last is
-// written, and at most READ_BLOCK_LARGEST (the kernel may grant less: Linux
-// keeps it within net.core.rmem_max). At the default the system's own stays.
+// written, and at most 4 MiB (the kernel may grant less: Linux keeps it within
+// net.core.rmem_max). At the default the system's own stays.
+const int RECEIVE_BUFFER_LARGEST = 4194304;
+
 int DataReceiveBuffer() {
   if (doorConfig.readBlock <= READ_BLOCK_DEFAULT) return 0;
   int wanted = doorConfig.readBlock * 2;
-  return wanted < READ_BLOCK_LARGEST ? wanted : READ_BLOCK_LARGEST;
+  return wanted < RECEIVE_BUFFER_LARGEST ? wanted : RECEIVE_BUFFER_LARGEST;
 }
 
 // Both sockets of a session are made here: out-of-band data inline and, when

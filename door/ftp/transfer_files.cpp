@@ -15,29 +15,19 @@
 
 namespace {
 
-HANDLE FileHandle(const Session &session) { return (HANDLE)(intptr_t)session.localFile; }
+bool FileOrFolderExists(const char *path, void *) { return fileApi.exists(path); }
 
-bool FileOrFolderExists(const char *path, void *) {
-  return fileApi.GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
-}
-
-bool WriteAll(HANDLE file, const char *text) {
-  DWORD written = 0;
-  DWORD length = (DWORD)strlen(text);
-  return fileApi.WriteFile(file, text, length, &written, 0) && written == length;
+bool WriteAll(FileField file, const char *text) {
+  return fileApi.write(file, text, (int)strlen(text));
 }
 
 // Appends the three lines of a completed download to the log named by Listing;
 // nothing happens when it cannot be opened (Listing empty or not writable).
 void AppendDownloadRecord(Session &session) {
   if (doorConfig.listing[0] == '\0') return;
-  HANDLE log = fileApi.CreateFileA(doorConfig.listing, GENERIC_READ | GENERIC_WRITE,
-                                   FILE_SHARE_READ, 0, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, 0);
-  if (log == INVALID_HANDLE_VALUE) return;
-  fileApi.SetFilePointer(log, 0, 0, FILE_END);
-  SYSTEMTIME now;
-  GetLocalTime(&now);
-  RecordDate date = {now.wMonth, now.wDay, now.wYear};
+  FileField log = fileApi.openToAppend(doorConfig.listing);
+  if (log == NO_FILE) return;
+  RecordDate date = fileApi.today();
   char callerName[RECORD_LINE_WIDTH];
   CopyText(callerName, "|NAME|");
   ExpandCodes(session.nodeWindow, callerName, sizeof callerName);
@@ -47,7 +37,7 @@ void AppendDownloadRecord(Session &session) {
   WriteAll(log, record.lines[0]);
   WriteAll(log, record.lines[1]);
   WriteAll(log, record.lines[2]);
-  fileApi.CloseHandle(log);
+  fileApi.close(log);
 }
 
 }  // namespace
@@ -57,26 +47,21 @@ bool CurrentFileExists(const Session &session, const char *path) {
 }
 
 void DeleteCurrentFile(Session &session, const char *path) {
-  if (session.fileMade) fileApi.DeleteFileA(path);
+  if (session.fileMade) fileApi.remove(path);
   session.fileMade = 0;
 }
 
 bool OpenLocalFile(Session &session, const char *path) {
   // Read-write, binary, created or truncated; others may read it while it grows.
-  HANDLE file = fileApi.CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, 0,
-                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, 0);
-  if (file == INVALID_HANDLE_VALUE) {
-    session.localFile = 0;
-    return false;
-  }
-  session.localFile = (FileField)(intptr_t)file;
+  session.localFile = fileApi.create(path);
+  if (session.localFile == NO_FILE) return false;
   session.fileMade = 1;
   return true;
 }
 
 void CloseLocalFile(Session &session) {
-  if (session.localFile > 0) fileApi.CloseHandle(FileHandle(session));
-  session.localFile = 0;
+  if (session.localFile > 0) fileApi.close(session.localFile);
+  session.localFile = NO_FILE;
 }
 
 void DiscardLocalFile(Session &session, const char *path) {
@@ -85,10 +70,8 @@ void DiscardLocalFile(Session &session, const char *path) {
 }
 
 bool WriteLocalFile(Session &session, const char *bytes, int count) {
-  DWORD written = 0;
   if (session.localFile <= 0) return false;
-  if (!fileApi.WriteFile(FileHandle(session), bytes, (DWORD)count, &written, 0)) return false;
-  return written == (DWORD)count;
+  return fileApi.write(session.localFile, bytes, count);
 }
 
 bool OpenListingFile(Session &session) {

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "core/setting_texts.h"
+#include "shell/field_widths.h"
 
 enum DoorConfigWidth {
   SETTING_WIDTH = 100,       // 99 characters

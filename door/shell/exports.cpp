@@ -1,11 +1,11 @@
-// The exports that serve both kinds of visit: the load-time set-up, the end of a
-// session and the door's name. POWERBBS_MAIN is text mode's (door/text),
-// POWERBBS_DLLGUI and POWERBBS_FRAME are GUI mode's (door/gui).
+// The exports that serve both kinds of visit: the load-time set-up and the end of
+// a session (the door's name is the 32-bit door's own, in info_export.cpp).
+// POWERBBS_MAIN is text mode's (door/text), POWERBBS_DLLGUI and POWERBBS_FRAME
+// are GUI mode's (door/gui).
 #include "shell/exports.h"
 
 #include <string.h>
 
-#include "common/door_identity.h"
 #include "common/host_commands.h"
 #include "shell/session.h"
 #include "shell/visit.h"
@@ -46,14 +46,6 @@ int WINAPI POWERBBS_END(HWND node, UINT unused) {
     session.nodeWindow = 0;
   }
   LogLine(node, VISIT_STOP_LINE);
-  return 0;
-}
-
-int WINAPI POWERBBS_INFO(char *version, char *name) {
-  // The host's buffers have no stated size; both texts are short constants,
-  // copied with their terminator.
-  memcpy(version, DOOR_VERSION, sizeof DOOR_VERSION);
-  memcpy(name, DOOR_NAME, sizeof DOOR_NAME);
   return 0;
 }
 

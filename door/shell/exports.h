@@ -1,4 +1,7 @@
-// The door's exports, called by the host on its one thread.
+// The door's exports, called by the host on its one thread. The 32-bit door
+// exports them all (zenko32.def); the 16-bit door exports the window procedure as
+// CONTROLPROC, has no POWERBBS_INFO, and runs LibMain from its library start-up
+// (zenko.exports, shell/entries_win16.cpp).
 #pragma once
 #include <stdint.h>
 #include <windows.h>

@@ -1,8 +1,8 @@
 // The fields whose width differs between the 32-bit door and its 16-bit twin.
 // The Session record and the exports use only these names, so a 16-bit build is a
-// change of these types, not of the record:
-//   32-bit build: 32-bit handles, sockets, flags and ControlState, 32-bit hostArgument;
-//   16-bit build: all of these 16 bits wide; bytesReceived stays 32 bits in both.
+// change of these types, not of the record: each is a type of the platform's own
+// header, whose handles, UINT, BOOL and INT are 32 bits wide in the 32-bit door and
+// 16 bits in the 16-bit one; bytesReceived and the tick times stay 32 bits in both.
 #pragma once
 #include <stdint.h>
 #include <windows.h>
@@ -11,17 +11,32 @@
 typedef HWND WindowField;         // NodeWindow, SocketWindow; 0 = none
 typedef SOCKET SocketField;       // control and data socket; -1 = none
 typedef HANDLE LookupField;       // pending asynchronous lookup; 0 = none
-typedef int FileField;            // open local file; 0 or less = none
-typedef int FlagField;            // textMode, aborted
-typedef int StateField;           // the ControlState, -1 and 0 to 34
-typedef int CountField;           // lineLength
+typedef HFILE FileField;          // open local file; 0 or less = none
+typedef BOOL FlagField;           // textMode, aborted
+typedef INT StateField;           // the ControlState, -1 and 0 to 34
+typedef INT CountField;           // lineLength
 typedef UINT HostArgument;        // the host's last export argument, handed back as is
 typedef int32_t ByteCount;        // bytesReceived: 32 bits in both builds
 typedef DWORD TickField;          // a GetTickCount time
 
-static_assert(sizeof(WindowField) == 4 && sizeof(SocketField) == 4 &&
-                  sizeof(LookupField) == 4 && sizeof(FlagField) == 4 &&
-                  sizeof(StateField) == 4 && sizeof(HostArgument) == 4,
-              "the 32-bit door keeps 32-bit fields");
+static_assert(sizeof(WindowField) == sizeof(UINT) && sizeof(SocketField) == sizeof(UINT) &&
+                  sizeof(LookupField) == sizeof(UINT) && sizeof(FileField) == sizeof(UINT) &&
+                  sizeof(FlagField) == sizeof(UINT) && sizeof(StateField) == sizeof(UINT) &&
+                  sizeof(CountField) == sizeof(UINT) && sizeof(HostArgument) == sizeof(UINT),
+              "handles, sockets, flags and states are as wide as the platform's UINT");
+static_assert(sizeof(ByteCount) == 4 && sizeof(TickField) == 4,
+              "byte counts and tick times are 32 bits in both builds");
 
 const SocketField NO_SOCKET = (SocketField)-1;
+const FileField NO_FILE = 0;
+
+// ReadBlock's largest value, and the size of the one buffer all data reads land
+// in: 4 MiB in the 32-bit door. In the 16-bit door the buffer shares DGROUP's
+// 64 KiB with the seven sessions (39 KiB), the other data and the stack (8 KiB):
+// 8 KiB is the largest power of two that fits, and leaves about 4 KiB for the
+// door's data to grow.
+#if defined(ZENKO_WIN16)
+enum { READ_BLOCK_LARGEST = 8192 };
+#else
+enum { READ_BLOCK_LARGEST = 4194304 };
+#endif

@@ -3,6 +3,7 @@
 #include "common/door_identity.h"
 #include "common/fixed_text.h"
 #include "common/host_commands.h"
+#include "ftp/file_api.h"
 #include "shell/door_config.h"
 #include "shell/winsock_start.h"
 
@@ -13,7 +14,7 @@ bool TransferFolderExists() {
   char probe[FOLDER_WIDTH + 1];
   CopyText(probe, doorConfig.folder);
   AppendText(probe, ".");
-  return GetFileAttributesA(probe) != INVALID_FILE_ATTRIBUTES;
+  return fileApi.exists(probe);
 }
 
 bool StartSessionWinSock(Session &session) {

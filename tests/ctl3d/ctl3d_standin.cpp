@@ -2,29 +2,26 @@
 // records every call, one line each, in "ctl3d-calls.txt" of the current folder,
 // so that the tests see which entry points the client called, in which order and
 // with what. Built in variants that lack entry points (see CMakeLists.txt).
-#include <windows.h>
-
 #include <string.h>
 
 #include "common/fixed_text.h"
+#include "ctl3d_platform.h"
 
 namespace {
 
 void Record(const char *call, const char *argument) {
   char line[128];
   FormatText(line, sizeof line, "%s %s\r\n", call, argument);
-  HANDLE file = CreateFileA("ctl3d-calls.txt", FILE_APPEND_DATA, FILE_SHARE_READ, NULL,
-                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
-  if (file == INVALID_HANDLE_VALUE) return;
-  DWORD written;
-  WriteFile(file, line, (DWORD)strlen(line), &written, NULL);
-  CloseHandle(file);
+  AppendRecord(line);
 }
 
-// What the tests can check of an argument without knowing its value.
+// What the tests can check of an argument without knowing its value: the
+// module's file name, in lower case (16-bit Windows keeps paths in upper case).
 const char *ModuleKind(HINSTANCE module) {
-  static char path[MAX_PATH];
-  if (!module || !GetModuleFileNameA(module, path, sizeof path)) return "none";
+  static char path[260];
+  if (!ModulePath(module, path, sizeof path)) return "none";
+  for (char *at = path; *at; at++)
+    if (*at >= 'A' && *at <= 'Z') *at = (char)(*at - 'A' + 'a');
   const char *name = strrchr(path, '\\');
   return name ? name + 1 : path;
 }
@@ -44,7 +41,7 @@ BOOL WINAPI Ctl3dAutoSubclass(HINSTANCE module) {
 #ifndef WITHOUT_DIALOG_CALLS
 BOOL WINAPI Ctl3dSubclassDlg(HWND dialog, WORD kinds) {
   char className[32] = "", argument[64];
-  GetClassNameA(dialog, className, sizeof className);
+  WindowClassName(dialog, className, sizeof className);
   FormatText(argument, sizeof argument, "%s 0x%04X", className, kinds);
   return Record("Ctl3dSubclassDlg", argument), TRUE;
 }

@@ -50,7 +50,7 @@
 //   seam=short-write:N    the Nth write to a file from now on writes half its
 //                         bytes and says so, as on a full disk (once)
 //   seam=fail-create      the next file the engine creates fails, as on a full
-//                         disk (ERROR_DISK_FULL)
+//                         disk
 //   seam=dispatch-in-commands  every host command from now on dispatches the
 //                         messages waiting, as a host may that gives way inside
 //                         a command; a socket event can then start inside
@@ -281,25 +281,21 @@ int WINAPI ResettingControlRecv(SOCKET s, char *buffer, int length, int flags) {
 
 // The file seams: a write that comes up short, a create that fails.
 int shortWriteAt = 0;
-BOOL WINAPI ShortWrite(HANDLE file, LPCVOID bytes, DWORD length, LPDWORD written,
-                       LPOVERLAPPED overlapped) {
+bool ShortWrite(FileField file, const char *bytes, int length) {
   if (shortWriteAt > 0 && --shortWriteAt == 0) {
-    BOOL ok = realFileApi.WriteFile(file, bytes, length / 2, written, overlapped);
-    SetLastError(ERROR_DISK_FULL);
-    return ok;
+    realFileApi.write(file, bytes, length / 2);
+    return false;
   }
-  return realFileApi.WriteFile(file, bytes, length, written, overlapped);
+  return realFileApi.write(file, bytes, length);
 }
 
 bool failCreate = false;
-HANDLE WINAPI FailingCreate(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
-                            DWORD disposition, DWORD attributes, HANDLE model) {
+FileField FailingCreate(const char *path) {
   if (failCreate) {
     failCreate = false;
-    SetLastError(ERROR_DISK_FULL);
-    return INVALID_HANDLE_VALUE;
+    return NO_FILE;
   }
-  return realFileApi.CreateFileA(path, access, share, security, disposition, attributes, model);
+  return realFileApi.create(path);
 }
 
 // Every socket the door makes, until it closes it: a socket left open when its
@@ -461,10 +457,10 @@ bool RunStep(const std::string &step) {
       recvSeam = ResettingControlRecv;
     } else if (value.rfind("short-write:", 0) == 0) {
       shortWriteAt = atoi(value.c_str() + 12);
-      fileApi.WriteFile = ShortWrite;
+      fileApi.write = ShortWrite;
     } else if (value == "fail-create") {
       failCreate = true;
-      fileApi.CreateFileA = FailingCreate;
+      fileApi.create = FailingCreate;
     } else if (value == "dispatch-in-commands") {
       dispatchInCommands = true;
     } else return false;

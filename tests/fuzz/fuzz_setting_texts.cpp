@@ -110,7 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             typed);
 
   const std::string &number = settings[SERVER_KEYS + BROWSE_KEYS];
-  CheckNumber(number, READ_BLOCK_SMALLEST, READ_BLOCK_LARGEST);
+  // ReadBlock's range in the 32-bit door, the wider of the two builds.
+  CheckNumber(number, READ_BLOCK_SMALLEST, 4194304);
   CheckNumber(number, REPLY_TIMEOUT_SMALLEST, REPLY_TIMEOUT_LARGEST);
   return 0;
 }

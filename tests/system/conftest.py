@@ -11,17 +11,30 @@ sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "harness"))
 import host_harness  # noqa: E402
 
 
+@pytest.fixture(params=host_harness.DOOR_BUILDS, ids=lambda build: build.name)
+def door_build(request):
+    """The build of the door, and of the tests' own door, that the test drives:
+    every test that starts a host runs with the Win32 build and with the 16-bit
+    one."""
+    missing = host_harness.check_build(request.param)
+    if missing:
+        pytest.fail(missing)
+    return request.param
+
+
 @pytest.fixture
-def start_host(tmp_path):
-    """Factory: start_host(door=TEST_DOOR, args=()) starts a zenko-host.exe in a
-    folder of the test's own and returns the listening Host; every host it
-    started is stopped after the test."""
+def start_host(tmp_path, door_build):
+    """Factory: start_host(door=None, args=()) starts a zenko-host.exe in a
+    folder of the test's own, with the given door or the tests' own door of
+    door_build, and returns the listening Host; every host it started is
+    stopped after the test."""
     missing = host_harness.check_ready()
     if missing:
         pytest.fail(missing)
     hosts = []
 
-    def start(door=host_harness.TEST_DOOR, args=()):
+    def start(door=None, args=()):
+        door = door or door_build.test_door
         folder = tmp_path / f"host{len(hosts) + 1}"
         host = host_harness.start_host(folder, door=door, args=args)
         hosts.append(host)

@@ -10,7 +10,7 @@ import pytest
 from ftp_servers import ftp_tree, start_ftp_server  # noqa: F401 (fixtures)
 from gui_terminal import CONNECT, STATUS
 from gui_visit import GuiDoor, GuiSession
-from host_harness import REAL_DOOR, windows_folder, windows_path
+from host_harness import windows_folder, windows_path
 from small_filesystem import tmpfs
 from text_visit import (BROWSE_MENU, CLEAR_SCREEN, GOODBYE, PAUSE_PROMPT, SEND_OFFER,
                         SERVER_MENU, SERVER_TIMEOUT)
@@ -130,13 +130,13 @@ def folders(tmp_path):
 
 
 @pytest.mark.parametrize("name", CASES)
-def test_hostile_settings(name, folders, start_host, start_ftp_server, ftp_tree):
+def test_hostile_settings(name, folders, start_host, door_build, start_ftp_server, ftp_tree):
     make, keys, said = CASES[name]
     transfer, download_log = folders
     write_ini(make(transfer, download_log))
     server = start_ftp_server("pyftpdlib")
     address = f"127.0.0.1:{server.port}"
-    host = start_host(door=REAL_DOOR)
+    host = start_host(door=door_build.real_door)
     text_round(host, address, keys)
     gui_round(GuiDoor(host, transfer, download_log), address)
     if said:
@@ -148,12 +148,12 @@ def test_hostile_settings(name, folders, start_host, start_ftp_server, ftp_tree)
     assert texts.count("* ZENKO - start") == texts.count("* ZENKO - stop") == 2
 
 
-def test_empty_menu_keys_leave_only_hanging_up(folders, start_host):
+def test_empty_menu_keys_leave_only_hanging_up(folders, start_host, door_build):
     # With every menu key empty the server menu has no key at all: the caller
     # can only hang up, and the node is freed.
     transfer, download_log = folders
     write_ini(ini(paths(transfer, download_log) + [entry(k, "") for k in DEFAULT_KEYS]))
-    host = start_host(door=REAL_DOOR)
+    host = start_host(door=door_build.real_door)
     caller = host.call("John Smith")
     caller.expect(SERVER_MENU)
     caller.send("EBxyz")
@@ -167,9 +167,9 @@ def test_empty_menu_keys_leave_only_hanging_up(folders, start_host):
     "C:\\no\\such\\folder",
     "C:\\" + "deep\\" * 40,  # longer than the room of the setting
 ])
-def test_transfer_folder_missing(folder, tmp_path, start_host):
+def test_transfer_folder_missing(folder, tmp_path, start_host, door_build):
     write_ini(ini([entry("Folder", folder)]))
-    host = start_host(door=REAL_DOOR)
+    host = start_host(door=door_build.real_door)
     caller = host.call("John Smith")
     assert "local configuration error" in caller.wait_closed(timeout=SERVER_TIMEOUT)
     host.wait_for_log("Transfer Folder does not exist")
@@ -179,7 +179,7 @@ def test_transfer_folder_missing(folder, tmp_path, start_host):
     host.wait_for_log("link closed, node free")
 
 
-def test_menu_files_missing(folders, tmp_path, start_host, start_ftp_server, ftp_tree):
+def test_menu_files_missing(folders, tmp_path, start_host, door_build, start_ftp_server, ftp_tree):
     # The host's text folder without the menu files: the host log names each
     # file it cannot show, and the caller still gets through by the keys.
     transfer, download_log = folders
@@ -187,7 +187,7 @@ def test_menu_files_missing(folders, tmp_path, start_host, start_ftp_server, ftp
     empty = tmp_path / "no-menus"
     empty.mkdir()
     server = start_ftp_server("pyftpdlib")
-    host = start_host(door=REAL_DOOR, args=["--text", windows_path(empty)])
+    host = start_host(door=door_build.real_door, args=["--text", windows_path(empty)])
     text_round(host, f"127.0.0.1:{server.port}", DEFAULT_KEYS, menus=False)
     missing = [line for line in host.log_texts() if line.startswith("ShowFile: cannot open")]
     for menu in ("ZENKOM1.TXT", "ZENKOM2.TXT", "ZENKOM3.TXT"):
@@ -201,12 +201,12 @@ def read_only_folder():
         yield folder
 
 
-def test_read_only_transfer_folder(read_only_folder, tmp_path, start_host, start_ftp_server):
+def test_read_only_transfer_folder(read_only_folder, tmp_path, start_host, door_build, start_ftp_server):
     write_ini(ini([entry("Folder", windows_path(read_only_folder)),
                    entry("Listing", windows_path(tmp_path / "downloads.log"))]))
     server = start_ftp_server("pyftpdlib")
     address = f"127.0.0.1:{server.port}"
-    host = start_host(door=REAL_DOOR)
+    host = start_host(door=door_build.real_door)
     caller = host.call("John Smith")
     caller.expect(SERVER_MENU)
     caller.send("E")

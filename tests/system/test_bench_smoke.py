@@ -6,6 +6,8 @@ import subprocess
 import sys
 from pathlib import Path
 
+from host_harness import WIN16_BUILD
+
 REPO = Path(__file__).resolve().parents[2]
 
 
@@ -18,5 +20,6 @@ def test_throughput_benchmark_runs():
     readers = [["curl"], ["native", "1MiB"], ["bare", "pair", "1MiB"]]
     for block in ("246", "65536", "1MiB", "4MiB"):
         readers += [["bare", "reader", block], ["door", block], ["gui", block]]
+    readers += [["door16", "246"], ["door16", str(WIN16_BUILD.read_block_largest)]]
     for reader in readers:
         assert any(row[:len(reader)] == reader for row in rows), result.stdout

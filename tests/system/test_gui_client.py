@@ -14,14 +14,14 @@ from gui_client import (CHANGE_BUTTON, CONNECT_BUTTON, DIRECTORY_BOX, FILE_LIST,
                         FOLDER_LIST, SERVER_BOX, STATUS_LIST, caller_prefixes,
                         caller_terminal)
 from gui_visit import MASTER_SERVER_LIST, GuiDoor
-from host_harness import REAL_DOOR, wine_prefix
+from host_harness import wine_prefix
 from make_sample import BINARY_PATH
 
 CANCEL_BUTTON, COUNT_LABEL = 2, 0xFFFF
 
 
 @pytest.fixture
-def gui_door_on_c(start_host, zenko_ini, tmp_path):
+def gui_door_on_c(start_host, door_build, zenko_ini, tmp_path):
     """Factory like gui_door, with the transfer folder on the BBS prefix's C:
     drive: the caller's prefix has a C: of its own, so the listing the terminal
     stores at the door's path is the client's copy, not the door's file."""
@@ -36,7 +36,7 @@ def gui_door_on_c(start_host, zenko_ini, tmp_path):
         values = {"Folder": f"C:\\{transfer.name}\\",
                   "Listing": "Z:" + str(download_log).replace("/", "\\"), **settings}
         zenko_ini({key: value for key, value in values.items() if value is not None})
-        return GuiDoor(start_host(door=REAL_DOOR, args=args), transfer, download_log)
+        return GuiDoor(start_host(door=door_build.real_door, args=args), transfer, download_log)
 
     yield start
     for folder in folders:

@@ -28,19 +28,28 @@ def labels(window):
     return [c["text"] for c in window["controls"] if c["class"] in ("Button", "Static")]
 
 
+ENGLISH = (["Server:", "connect", "Directory:", "change"], "ZENKO 1.5 - Transfer", ["Cancel", "7"])
+GERMAN = (["Server:", "verbinden", "Verzeichnis:", "wechseln"], "ZENKO 1.5 - Empfang",
+          ["Abbrechen", "7"])
+
+
 @pytest.mark.parametrize("preferences, expected", [
-    (b"[Preferences]\r\nLanguage=3\r\n", ["Server:", "verbinden", "Verzeichnis:", "wechseln"]),
-    (b"[Preferences]\r\nLanguage=2\r\n", ["Server:", "connect", "Directory:", "change"]),
-    (b"[Preferences]\r\nColours=1\r\n", ["Server:", "connect", "Directory:", "change"]),
-    (None, ["Server:", "connect", "Directory:", "change"]),
+    (b"[Preferences]\r\nLanguage=3\r\n", GERMAN),
+    (b"[Preferences]\r\nLanguage=2\r\n", ENGLISH),
+    (b"[Preferences]\r\nColours=1\r\n", ENGLISH),
+    (None, ENGLISH),
 ])
-def test_the_language_chooses_the_template(gui_door_on_c, caller_terminal, preferences, expected):
+def test_the_language_chooses_the_templates(gui_door_on_c, caller_terminal, preferences, expected):
     door = gui_door_on_c()
     files = {"POWRACC.INI": preferences} if preferences else {}
     caller = caller_terminal(door.host, files=files)
     browser = caller.wait_for_browser()
     assert browser["text"] == "ZENKO 1.5"
-    assert labels(browser) == expected
+    browser_labels, box_caption, box_labels = expected
+    assert labels(browser) == browser_labels
+    caller.door_frame(1200207, "7")
+    box = caller.transfer_box()
+    assert (box["text"], labels(box)) == (box_caption, box_labels)
 
 
 @pytest.mark.parametrize("files, items, text, door_asked, door_copy_left", [
@@ -194,11 +203,13 @@ def test_the_transfer_box_follows_the_frames(browser_session):
                          "Ctl3dUnregister zenko2.dll"]),
     (None, []),
 ])
-def test_ctl3d_present_partly_present_and_absent(gui_door_on_c, caller_terminal, variant, calls):
+def test_ctl3d_present_partly_present_and_absent(gui_door_on_c, caller_terminal, door_build,
+                                                 variant, calls):
     door = gui_door_on_c()
     files = {OWN_LIST: server_list((0, "127.0.0.1:1"))}
     if variant:
-        files["client/ctl3d.dll"] = (BIN / f"ctl3d-{variant}.dll").read_bytes()
+        # The stand-in of the client's build, beside which it is built.
+        files["client/ctl3d.dll"] = (door_build.client.parent / f"ctl3d-{variant}.dll").read_bytes()
     caller = caller_terminal(door.host, files=files)
     browser = caller.wait_for_browser()
     caller.act(f"syscolor {browser['handle']}")

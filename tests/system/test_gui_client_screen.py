@@ -5,6 +5,8 @@ lies, and a caller's real mouse clicks and keystrokes (xdotool)."""
 
 import time
 
+import pytest
+
 from ftp_servers import ftp_tree, ftp_tree_files, start_ftp_server  # noqa: F401 (fixtures)
 from gui_client import (CALLER_PREFIX_X11, CANCEL_BUTTON, CONNECT_BUTTON, FILE_LIST,  # noqa: F401
                         FOLDER_LIST, SERVER_BOX, STATUS_LIST, caller_prefixes, caller_terminal)
@@ -14,9 +16,9 @@ from test_gui_client import (COUNT_LABEL, browsing_enabled, gui_door_on_c,  # no
 from x_screen import DESKTOP, HEIGHT, WIDTH, dark, x_screen  # noqa: F401 (fixture)
 
 
-def start_drawn_terminal(door, caller_terminal, screen):
+def start_drawn_terminal(door, caller_terminal, screen, files=None):
     caller = caller_terminal(door.host, prefix=CALLER_PREFIX_X11, display=screen.display,
-                             desktop=DESKTOP)
+                             desktop=DESKTOP, files=files)
     return caller, caller.wait_for_browser()
 
 
@@ -155,17 +157,25 @@ def test_the_browser_drawn_and_used_with_mouse_and_keys(gui_door_on_c, caller_te
 
 
 
-def test_the_transfer_box_is_drawn(gui_door_on_c, caller_terminal, start_ftp_server, x_screen):
+@pytest.mark.parametrize("language, caption, cancel", [
+    ("2", "ZENKO 1.5 - Transfer", "Cancel"),
+    ("3", "ZENKO 1.5 - Empfang", "Abbrechen"),
+], ids=["english", "german"])
+def test_the_transfer_box_is_drawn(gui_door_on_c, caller_terminal, start_ftp_server, x_screen,
+                                   language, caption, cancel):
     server = start_ftp_server("vsftpd", extra=("anon_max_rate=250000",))
     door = gui_door_on_c()
     screen = x_screen()
-    caller, browser = start_drawn_terminal(door, caller_terminal, screen)
+    preferences = f"[Preferences]\r\nLanguage={language}\r\n".encode()
+    caller, browser = start_drawn_terminal(door, caller_terminal, screen,
+                                           files={"POWRACC.INI": preferences})
     start_sample_download(caller, browser, door, server)
     caller.wait_until(caller.transfer_box, "the transfer box")
     time.sleep(1.5)
     picture = screen.shot("transfer-box")
     box = caller.transfer_box()
     try:
+        assert (box["text"], caller.control(box, CANCEL_BUTTON)["text"]) == (caption, cancel)
         assert_drawn(picture, box, caller.windows())
         assert text_lines(picture, inside(caller.control(box, CANCEL_BUTTON)["rect"]))
     finally:

@@ -90,7 +90,7 @@ def test_the_gui_demo_from_start_to_close(x_screen, zenko_ini, tmp_path):
             made.unlink(missing_ok=True)
 
 
-def test_the_gui_demo_without_a_display_walks_a_visit_with_pictures():
+def test_the_gui_demo_without_a_display_walks_a_visit_with_pictures(door_build):
     ftp_port = free_port_block(41)
     env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
     transfer = REPO / "build" / "wineprefix" / "drive_c" / "zenko-demo" / "transfer"
@@ -102,12 +102,14 @@ def test_the_gui_demo_without_a_display_walks_a_visit_with_pictures():
     try:
         done = subprocess.run(
             ["/usr/bin/python3", str(DEMO), "--gui", "--ftp-port", str(ftp_port),
-             "--telnet-port", str(pick_port()), "--gui-port", str(pick_port())],
+             "--telnet-port", str(pick_port()), "--gui-port", str(pick_port()),
+             *(["--win16"] if door_build.name == "win16" else [])],
             cwd=REPO, env=env, capture_output=True, text=True, stdin=subprocess.DEVNULL,
             timeout=300)
         output = done.stdout + done.stderr
         assert done.returncode == 0, output
         assert "an Xvfb of the demo's own" in output
+        assert f"Client library   {door_build.client}" in output
         made = set(transfer.iterdir()) - before
         assert [path.read_bytes() for path in made] == [binary_bytes()]
         # The door sent it on: byte-exact in the caller's downloads, and the

@@ -29,13 +29,13 @@ def test_a_long_status_line_is_cut_to_fit_its_frame(gui_door):
         server.stop()
 
 
-def test_closing_the_browser_before_any_connection_only_ends_the_session(gui_door):
+def test_closing_the_browser_before_any_connection_only_ends_the_session(gui_door, door_build):
     door = gui_door()
     session = door.session("Grace Hopper")
     session.close(connected=False)
     door.wait_for_node_free(1)
     texts = door.host.log_texts(node=1)
-    assert "EndDoorSession (host argument 65537)" in texts
+    assert f"EndDoorSession (host argument {door_build.host_argument(1)})" in texts
     assert texts.index("* ZENKO - start") < texts.index("* ZENKO - stop")
 
 

@@ -24,7 +24,7 @@ def listing_names(data):
 
 
 @pytest.mark.parametrize("kind", ["vsftpd", "pyftpdlib"])
-def test_a_whole_session(gui_door, start_ftp_server, ftp_tree_files, kind):
+def test_a_whole_session(gui_door, door_build, start_ftp_server, ftp_tree_files, kind):
     server = start_ftp_server(kind)
     door = gui_door()
     session = door.session("Ada Lovelace")
@@ -66,10 +66,10 @@ def test_a_whole_session(gui_door, start_ftp_server, ftp_tree_files, kind):
     assert session.close() != ""
     door.wait_for_node_free(1)
     texts = door.host.log_texts(node=1)
-    for expected in ["graphical terminal connected from", "Ada Lovelace enters ZENKO 1.5",
+    for expected in ["graphical terminal connected from", f"Ada Lovelace enters {door_build.title(door.host.door)}",
                      "* ZENKO - start", "activity: Internet: FTP",
                      "POWERBBS_DLLGUI gave 1, frame types 1200201 to 1200208",
-                     "EndDoorSession (host argument 65537)", "* ZENKO - stop",
+                     f"EndDoorSession (host argument {door_build.host_argument(1)})", "* ZENKO - stop",
                      "Ada Lovelace left the door", "link closed, node free"]:
         assert any(text.startswith(expected) for text in texts), (expected, texts)
     order = [next(i for i, t in enumerate(texts) if t.startswith(e))

@@ -7,8 +7,8 @@ from pathlib import Path
 
 import pytest
 
-from host_harness import (HOST_EXE, LOCALHOST, TEST_DOOR, check_ready, pick_port,
-                          wine_environment, windows_path)
+from host_harness import (HOST_EXE, LOCALHOST, TEST_DOOR, WIN16_BUILD, check_build, check_ready,
+                          pick_port, wine_environment, windows_path)
 
 
 class Finished:
@@ -56,18 +56,60 @@ def test_bad_arguments_are_refused_with_a_message(tmp_path, args, message):
     assert not (tmp_path / "zenko-host.log").exists()
 
 
-def test_a_door_that_cannot_be_loaded(tmp_path):
-    result = run_host("--door", windows_path(tmp_path / "missing.dll"), "--log", "host.log",
-                      cwd=tmp_path)
-    assert result.returncode == 1
-    assert "cannot load the door" in result.stderr.decode()
-    assert "cannot load the door" in (tmp_path / "host.log").read_text()
+def dos_program():
+    """An MZ executable with no Windows header after it."""
+    return b"MZ" + bytes(62) + b"\xb4\x4c\xcd\x21"
 
 
-def test_a_dll_that_is_no_door(tmp_path):
-    result = run_host("--door", "kernel32.dll", "--log", "host.log", cwd=tmp_path)
+def win16_test_door():
+    missing = check_build(WIN16_BUILD)
+    if missing:
+        pytest.fail(missing)
+    return WIN16_BUILD.test_door.read_bytes()
+
+
+def truncated_ne():
+    """The 16-bit test door cut after its headers: NE, but its segments are gone."""
+    return win16_test_door()[:0x200]
+
+
+def ne_cut_in_half():
+    """The 16-bit test door's first half: its code segment ends early."""
+    data = win16_test_door()
+    return data[:len(data) // 2]
+
+
+def ne_without_main():
+    """The 16-bit test door with its POWERBBS_MAIN export renamed."""
+    data = win16_test_door()
+    assert data.count(b"POWERBBS_MAIN") == 1
+    return data.replace(b"POWERBBS_MAIN", b"POWERBBS_MAIX")
+
+
+@pytest.mark.parametrize("make, reason", [
+    (None, "no such file"),
+    (lambda: b"not a library\r\n", "not a Windows library: no executable header"),
+    (dos_program, "not a Windows library: no NE or PE header"),
+    (truncated_ne, "a 16-bit library that does not load (the file is cut short: segment "),
+    (ne_cut_in_half, "a 16-bit library that does not load (the file is cut short: segment "),
+    (ne_without_main, "a 16-bit library without the POWERBBS_MAIN export"),
+    ("kernel32.dll", "a Win32 DLL without the POWERBBS_MAIN export"),
+], ids=["missing", "text", "dos-program", "truncated-ne", "cut-in-half", "ne-without-main", "win32-dll"])
+def test_a_door_that_cannot_be_loaded_gets_one_line_naming_it(tmp_path, make, reason):
+    if isinstance(make, str):
+        door = make
+    else:
+        path = tmp_path / "door.dll"
+        if make:
+            path.write_bytes(make())
+        door = windows_path(path)
+    result = run_host("--door", door, "--log", "host.log", cwd=tmp_path)
     assert result.returncode == 1
-    assert "has no POWERBBS_MAIN export" in result.stderr.decode()
+    lines = result.stderr.decode("latin-1").splitlines()
+    told = [line for line in lines if line.startswith("zenko-host: ")]
+    assert len(told) == 1, lines
+    assert told[0].startswith(f"zenko-host: cannot load the door {door}") and reason in told[0], told
+    assert told[0][len("zenko-host: "):] in (tmp_path / "host.log").read_text("latin-1")
 
 
 @pytest.mark.parametrize("option, message", [

@@ -40,7 +40,7 @@ def run(caller, key, *answers, result=None):
     return seen
 
 
-def test_name_prompt_negotiation_and_placeholders(host):
+def test_name_prompt_negotiation_and_placeholders(host, door_build):
     caller = host.call()
     caller.expect("Name: ")
     # Character at a time with the host echoing: WILL ECHO, WILL SGA, DO SGA,
@@ -51,7 +51,7 @@ def test_name_prompt_negotiation_and_placeholders(host):
     caller.send_line("  Mary Ann Lee ")
     caller.expect("node 1 for Mary / Ann Lee\r\n")
     caller.expect(PROMPT)
-    host.wait_for_log("Mary Ann Lee enters TESTDOOR 1.0", node=1)
+    host.wait_for_log(f"Mary Ann Lee enters {door_build.title(host.door)}", node=1)
     host.wait_for_log("testdoor - start", node=1)
 
 

@@ -27,11 +27,11 @@ def ask(caller, key, *answers):
 
 
 @pytest.mark.parametrize("args, nodes", [([], 8), (["--nodes", "3"], 3)], ids=["default", "three"])
-def test_nodes_callers_inside_at_once_and_the_next_turned_away(start_host, args, nodes):
+def test_nodes_callers_inside_at_once_and_the_next_turned_away(start_host, door_build, args, nodes):
     host = start_host(args=args)
     callers = [enter(host, f"Caller {n}") for n in range(1, nodes + 1)]
     for n in range(1, nodes + 1):
-        host.wait_for_log(f"Caller {n} enters TESTDOOR 1.0", node=n)
+        host.wait_for_log(f"Caller {n} enters {door_build.title(host.door)}", node=n)
 
     extra = host.call()
     assert extra.wait_closed() == BUSY

@@ -1,6 +1,7 @@
 """Hostile FTP servers: every scenarios/hostile-*.txt played by the scripted
 server to a caller in text mode (the real door in the host, over telnet) and in
-GUI mode (the engine driver). Whatever the server does, the caller must come back
+GUI mode (the engine driver, and a graphical terminal through the host: the
+engine driver links the Win32 engine, the host runs the door of either build). Whatever the server does, the caller must come back
 to a menu and be able to leave, no file may land outside the transfer folder,
 no partial file may stay, the download log may hold only complete downloads,
 and the door must close every connection it opened.
@@ -19,6 +20,8 @@ from pathlib import Path
 import pytest
 
 from engine_driver import DOWNLOADED, LISTED, EngineDriver, run_scripted
+from gui_terminal import CLOSE_BROWSER, CONNECT, DOWNLOAD, LISTING
+from gui_visit import TRANSFER_TIMEOUT, gui_door, wait_until  # noqa: F401
 from scripted_ftp import ScriptedFtpServer, SCENARIO_DIR, load_scenario, unescape
 from text_visit import text_door, tmux  # noqa: F401
 
@@ -89,6 +92,36 @@ def test_hostile_server_gui(name):
     except AssertionError as error:
         raise AssertionError(f"{error}\n{run.output}")
     assert outside(root, {"xfer", "outbox", "DOWNLOAD.LOG"}) == []
+
+
+@pytest.mark.parametrize("name", NAMES)
+def test_hostile_server_gui_through_the_host(name, gui_door, tmp_path):
+    scenario = load_scenario(name)
+    get, complete = caller_plan(scenario)
+    door = gui_door(ReplyTimeout=REPLY_TIMEOUT)
+    server = ScriptedFtpServer(scenario).start()
+    try:
+        terminal = door.session().terminal
+        terminal.send_frame(CONNECT, f"{server.host}:{server.port}")
+        if get:
+            # The download once a listing is there, unless the server is done first.
+            wait_until(lambda: server.played() or terminal.frames(LISTING),
+                       "a listing, or the server's script played", TRANSFER_TIMEOUT)
+            if terminal.frames(LISTING):
+                terminal.send_frame(DOWNLOAD, get)
+        wait_until(server.played, "the server's script played", TRANSFER_TIMEOUT)
+        if complete is not None:
+            wait_until(lambda: door.download_records(), "the download's record", TRANSFER_TIMEOUT)
+        # Whatever happened, the caller can close the browser and the session ends.
+        terminal.send_frame(CLOSE_BROWSER)
+        terminal.expect_end()
+        terminal.wait_closed()
+        door.wait_for_node_free(1)
+        assert server.wait(15), "the door kept a connection to the server open"
+    finally:
+        server.stop()
+    check_folder(tmp_path, door.transfer, complete, door.download_records())
+    assert outside(tmp_path, {"transfer", "downloads.log", "host1"}) == []
 
 
 # -- text mode --------------------------------------------------------------------

@@ -16,7 +16,7 @@ from gui_client import (CHANGE_BUTTON, CONNECT_BUTTON, DIRECTORY_BOX, FILE_LIST,
                         FOLDER_LIST, SERVER_BOX, STATUS_LIST, caller_prefixes,
                         caller_terminal)
 from gui_visit import GuiDoor
-from host_harness import REAL_DOOR, wine_prefix
+from host_harness import wine_prefix
 from text_visit import BROWSE_MENU, CANCEL_HINT, host_text, text_door  # noqa: F401
 
 ALL_BYTES = bytes(range(256)) * 4
@@ -140,14 +140,14 @@ def test_the_whole_visit_in_text_mode(text_door, more_server, kind):
 
 
 @pytest.fixture
-def gui_door_on_c(start_host, zenko_ini, tmp_path):
+def gui_door_on_c(start_host, door_build, zenko_ini, tmp_path):
     transfer = wine_prefix() / "drive_c" / f"zenko-more-{tmp_path.name}"
     shutil.rmtree(transfer, ignore_errors=True)
     transfer.mkdir()
     download_log = tmp_path / "downloads.log"
     zenko_ini({"Folder": f"C:\\{transfer.name}\\",
                "Listing": "Z:" + str(download_log).replace("/", "\\")})
-    yield GuiDoor(start_host(door=REAL_DOOR), transfer, download_log)
+    yield GuiDoor(start_host(door=door_build.real_door), transfer, download_log)
     shutil.rmtree(transfer, ignore_errors=True)
 
 

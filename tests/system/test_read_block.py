@@ -1,7 +1,8 @@
 """ReadBlock: the most bytes the data connection reads per socket event. Real
 servers at the smallest, a middle and the largest block; a value the door
 cannot use gives the default and one line in the host log at the visit's
-start. The recv sizes come from the engine driver, which notes the largest
+start. The largest block differs by build: the 16-bit door's reads land in its
+data segment of 64 KiB, the Win32 door's in a buffer of 4 MiB. The recv sizes come from the engine driver, which notes the largest
 size each recv on a control or a data socket was asked for and got."""
 
 import datetime
@@ -72,10 +73,12 @@ def test_unusable_read_block_reads_the_default(engine, start_ftp_server, ftp_tre
     assert run.receives()["data"]["largestAsked"] == 246
 
 
-def test_unusable_read_block_is_logged_once_at_the_visit_start(text_door, zenko_ini):
-    # One host, one visit per value; each visit reads ZENKO.INI afresh.
+def test_unusable_read_block_is_logged_once_at_the_visit_start(text_door, door_build, zenko_ini):
+    # One host, one visit per value; each visit reads ZENKO.INI afresh. The
+    # Win32 door's largest block is more than the 16-bit door takes.
     door = text_door()
-    values = ["0", "-5", "4194305", "fast", "4194304"]
+    largest = str(door_build.read_block_largest)
+    values = ["0", "-5", str(door_build.read_block_largest + 1), "fast", "4194304", largest]
     for node_visit, value in enumerate(values, start=1):
         zenko_ini({"Folder": windows_path(door.transfer), "ReadBlock": value})
         visit = door.visit(f"Caller Number{node_visit}")
@@ -90,21 +93,23 @@ def test_unusable_read_block_is_logged_once_at_the_visit_start(text_door, zenko_
     assert len(visits) == len(values)
     for value, lines in zip(values, visits):
         rejected = [line for line in lines if line.startswith("ReadBlock")]
-        if value == "4194304":
+        if value == largest:
             assert rejected == []
         else:
             # Right after the start line, before the visit's own lines.
-            assert lines[0] == f"ReadBlock={value} is not a number from 246 to 4194304: 246 is used"
+            assert lines[0] == f"ReadBlock={value} is not a number from 246 to {largest}: 246 is used"
             assert rejected == lines[:1]
 
 
 @pytest.mark.parametrize("kind", ["vsftpd", "pyftpdlib"])
-@pytest.mark.parametrize("block", [1048576, LARGEST])
-def test_text_download_at_large_blocks(text_door, start_ftp_server, ftp_tree_files, kind, block):
+@pytest.mark.parametrize("share", [4, 1], ids=["quarter", "largest"])
+def test_text_download_at_large_blocks(text_door, door_build, start_ftp_server, ftp_tree_files,
+                                       kind, share):
     # As a caller sees it: the counter ends at the file's size before "done",
-    # the copy is exact and its record names it.
+    # the copy is exact and its record names it. Blocks: the build's largest,
+    # and a quarter of it.
     server = start_ftp_server(kind)
-    door = text_door(ReadBlock=str(block))
+    door = text_door(ReadBlock=str(door_build.read_block_largest // share))
     visit = door.visit("Jane Doe")
     visit.enter_server(f"127.0.0.1:{server.port}")
     visit.change_dir("pub/software")
@@ -124,16 +129,17 @@ def test_text_download_at_large_blocks(text_door, start_ftp_server, ftp_tree_fil
 
 
 
-def test_ctrl_c_cancels_at_the_largest_block(text_door):
-    server = ScriptedFtpServer(trickling_download("big.bin", b"a" * LARGEST, drips=200, size=99999999)).start()
+def test_ctrl_c_cancels_at_the_largest_block(text_door, door_build):
+    largest = door_build.read_block_largest
+    server = ScriptedFtpServer(trickling_download("big.bin", b"a" * largest, drips=200, size=99999999)).start()
     try:
-        door = text_door(ReadBlock=str(LARGEST))
+        door = text_door(ReadBlock=str(largest))
         visit = door.visit()
         visit.enter_server(f"127.0.0.1:{server.port}")
         visit.choose("D")
         visit.answer("Name: ", "big.bin")
         visit.expect_exactly("Local Name: big.bin" + CANCEL_HINT + "\r\n")
-        visit.expect(str(LARGEST), timeout=SERVER_TIMEOUT)  # the first block has come
+        visit.expect(str(largest), timeout=SERVER_TIMEOUT)  # the first block has come
         visit.caller.send(CTRL_C)
         counter = visit.expect(BROWSE_MENU, timeout=SERVER_TIMEOUT)[:-len(BROWSE_MENU)]
         assert DONE not in counter and SEND_OFFER not in counter

@@ -47,7 +47,8 @@ def test_programs_include_only_their_own_files_and_common():
 
 # What of common/ is Windows code: the export types, and a door's host-command
 # senders, which the door and the tests' own door link apart from zenko_common.
-COMMON_WINDOWS_PART = {"export_types.h", "host_commands.h", "host_commands.cpp"}
+COMMON_WINDOWS_PART = {"export_types.h", "host_commands.h", "host_commands.cpp",
+                       "host_command_win32.cpp", "host_command_win16.cpp", "win16_module.h"}
 
 
 def test_the_shared_portable_part_includes_no_windows_header():

@@ -4,11 +4,14 @@
 // a text ask for it first with GetLine. The loop ends on Q, or when the caller
 // is gone. It sends with the door's own senders; where a test needs the host's
 // raw answer, or a text that a sender would not pass, it sends HostCommand itself.
+// The same source builds the Win32 DLL and the 16-bit library; what differs is in
+// testdoor_win32.cpp and testdoor_win16.cpp.
 #include <string.h>
 
 #include "common/export_types.h"
 #include "common/fixed_text.h"
 #include "common/host_commands.h"
+#include "testdoor_platform.h"
 
 namespace {
 
@@ -116,7 +119,7 @@ bool RunCommand(HWND node, char key) {
       bool remove = text[0] == '!';
       CopyText(answer, text + (remove ? 1 : 0));
       ShowFile(node, answer);
-      Report(node, "shown", remove ? (DeleteFileA(answer) ? "deleted" : "not deleted") : answer);
+      Report(node, "shown", remove ? (RemoveFile(answer) ? "deleted" : "not deleted") : answer);
       break;
     }
     case 'G':
@@ -218,12 +221,6 @@ int WINAPI POWERBBS_MAIN(HWND node) {
     if (!RunCommand(node, key)) break;
   }
   LogLine(node, "testdoor - stop");
-  return 0;
-}
-
-int WINAPI POWERBBS_INFO(char *version, char *name) {
-  memcpy(version, "1.0", 4);
-  memcpy(name, "TESTDOOR", 9);
   return 0;
 }
 

@@ -1,0 +1,48 @@
+// The engine's file calls in the 32-bit door: CreateFile and its kin.
+#include <windows.h>
+
+#include "ftp/file_api.h"
+
+namespace {
+
+HANDLE HandleOf(FileField file) { return (HANDLE)(intptr_t)file; }
+
+// CreateFile's handle, or NO_FILE.
+FileField FieldOf(HANDLE handle) {
+  return handle == INVALID_HANDLE_VALUE ? NO_FILE : (FileField)(intptr_t)handle;
+}
+
+FileField Create(const char *path) {
+  return FieldOf(CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, 0,
+                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, 0));
+}
+
+FileField OpenToAppend(const char *path) {
+  HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, 0, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, 0);
+  if (file != INVALID_HANDLE_VALUE) SetFilePointer(file, 0, 0, FILE_END);
+  return FieldOf(file);
+}
+
+bool Write(FileField file, const char *bytes, int count) {
+  DWORD written = 0;
+  return WriteFile(HandleOf(file), bytes, (DWORD)count, &written, 0) && written == (DWORD)count;
+}
+
+void Close(FileField file) { CloseHandle(HandleOf(file)); }
+
+void Remove(const char *path) { DeleteFileA(path); }
+
+bool Exists(const char *path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
+
+RecordDate Today() {
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  return RecordDate{now.wMonth, now.wDay, now.wYear};
+}
+
+}  // namespace
+
+const FileApi realFileApi = {Create, OpenToAppend, Write, Close, Remove, Exists, Today};
+
+FileApi fileApi = realFileApi;
