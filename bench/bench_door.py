@@ -95,8 +95,7 @@ class DoorHost:
 
     def __enter__(self):
         self.ini_before = self.ini.read_bytes() if self.ini.exists() else None
-        lines = ["[ZENKO]"] + [f"{key}={value}" for key, value in self.settings.items()]
-        self.ini.write_bytes(("\r\n".join(lines) + "\r\n").encode("latin-1"))
+        self.ini.write_bytes(host_harness.door_ini(self.settings))
         self.host = host_harness.start_host(self.folder / "host", door=self.door,
                                             args=["--nodes", str(self.nodes)])
         return self

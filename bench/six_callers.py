@@ -7,7 +7,8 @@ then the six callers start the same download
 one after the other, and while they run a seventh caller, at the door's server
 menu, presses the Help key every second: the response time is from the key to
 the last byte of the help text, and the send offer that follows is declined.
-Each download is checked byte for byte. Run once per ReadBlock given.
+Each download is checked byte for byte, and the host's peak resident memory
+(VmHWM) over the run is read at its end. Run once per ReadBlock given.
 
     /usr/bin/python3 bench/six_callers.py [--blocks 246,65536] [--size-mib N]
 
@@ -32,6 +33,7 @@ from text_visit import HELP, SEND_OFFER  # noqa: E402
 
 DOWNLOADERS = 6
 HELP_EVERY = 1.0
+HOST_PEAK_MB = 32  # the host's resident memory stays small whatever the block: no file is held whole
 
 
 def ask_for_help(visit):
@@ -74,13 +76,23 @@ def run_block(folder, served, block):
         first_start = min(caller.started for caller in callers)
         last_end = max(caller.ended for caller in callers)
         each = [caller.finish_download() for caller in callers]
+        peak_kib = peak_resident_kib(door.host.pid)
     size = served.size
     return {
         "alone": mib_per_second(size, alone),
         "aggregate": mib_per_second(DOWNLOADERS * size, last_end - first_start),
         "each": [mib_per_second(size, s) for s in each],
         "responses": responses,
+        "peak_kib": peak_kib,
     }
+
+
+def peak_resident_kib(pid):
+    """The most resident memory the process has had, from /proc."""
+    for line in Path(f"/proc/{pid}/status").read_text().splitlines():
+        if line.startswith("VmHWM:"):
+            return int(line.split()[1])
+    raise AssertionError(f"no VmHWM for process {pid}")
 
 
 def main():
@@ -102,19 +114,22 @@ def main():
     print(f"{DOWNLOADERS} downloads at once from vsftpd on 127.0.0.1, a seventh caller asking "
           f"for help every {HELP_EVERY:g} s")
     print(f"{'ReadBlock':>9} {'MiB':>5} {'alone MiB/s':>11} {'together':>9} {'each min':>9} "
-          f"{'each max':>9} {'help n':>6} {'median ms':>9} {'worst ms':>9}")
+          f"{'each max':>9} {'help n':>6} {'median ms':>9} {'worst ms':>9} {'host MB':>7}")
     for block, r in results.items():
         responses = r["responses"] or [float("nan")]
         print(f"{block:>9} {sizes[block]:>5g} {r['alone']:>11.2f} {r['aggregate']:>9.2f} {min(r['each']):>9.2f} "
               f"{max(r['each']):>9.2f} {len(r['responses']):>6} "
-              f"{1000 * statistics.median(responses):>9.1f} {1000 * max(responses):>9.1f}")
+              f"{1000 * statistics.median(responses):>9.1f} {1000 * max(responses):>9.1f} "
+              f"{r['peak_kib'] * 1024 / 1e6:>7.1f}")
     print()
     for block, r in results.items():
         together = r["aggregate"] / r["alone"]
         worst = 1000 * max(r["responses"]) if r["responses"] else float("nan")
         print(f"ReadBlock {block}: together / alone = {together:.3f} (>= 1: "
               f"{'holds' if together >= 1 else 'MISSED'}); worst help response "
-              f"{worst:.1f} ms (< 50: {'holds' if worst < 50 else 'MISSED'})")
+              f"{worst:.1f} ms (< 50: {'holds' if worst < 50 else 'MISSED'}); host peak RSS "
+              f"{r['peak_kib'] * 1024 / 1e6:.1f} MB (< {HOST_PEAK_MB}: "
+              f"{'holds' if r['peak_kib'] * 1024 / 1e6 < HOST_PEAK_MB else 'MISSED'})")
 
 
 if __name__ == "__main__":

@@ -1,15 +1,18 @@
 #!/usr/bin/python3
 """zenko call: a telnet caller for a BBS, with ZMODEM downloads.
 
-    ./zenko call [HOST:PORT] [--folder DIR] [--protect] [--rz PATH]
+    ./zenko call [HOST:PORT] [--folder DIR] [--protect] [--rz PATH] [--zmodem-wait S]
 
 It connects to HOST:PORT (default 127.0.0.1:2323), puts your terminal in raw
 mode and passes every key on; the BBS echoes. It tells the BBS your window
 size (NAWS), again whenever the window changes. When the BBS starts a ZMODEM
 send, the stream goes to lrzsz's rz in binary mode, IAC doubled both ways,
 and the file lands in the folder you choose (default run/received/ of the
-source tree), with a progress line while it arrives. Ctrl-X during a transfer
-cancels it; Ctrl-] hangs up.
+source tree), with a progress line while it arrives; every file it writes gets
+mode 0644 less your umask. A folder with symbolic links that lead out of it
+takes no file, and a transfer that hears nothing from the BBS for
+--zmodem-wait seconds is given up. Ctrl-X during a transfer cancels it; Ctrl-]
+hangs up.
 """
 
 import argparse
@@ -18,9 +21,11 @@ import re
 import select
 import signal
 import socket
+import stat
 import subprocess
 import sys
 import threading
+import time
 from pathlib import Path
 
 from telnet_stream import BINARY, DO, DONT, ECHO, IAC, NAWS, SB, SE, SGA, WILL, WONT, TelnetReader
@@ -36,6 +41,11 @@ ABORT = bytes([CAN]) * 8 + b"\x08" * 8  # ZMODEM's abort, as rz sends it
 PROGRESS = re.compile(rb"Bytes received:\s*(\d+)/\s*(\d+)")
 RECEIVING = re.compile(rb"Receiving: ([^\r\n]+)")
 TEXT_AGAIN = None  # in the decoded pieces: the BBS has left binary mode
+OUTPUT_BOUND = 256 * 1024  # bytes waiting for the BBS (or rz) before the BBS is read again
+DEFAULT_ZMODEM_WAIT = 30.0  # seconds a transfer may hear nothing from the BBS
+BBS_GONE_WAIT = 3.0  # seconds rz has to finish what it holds once the BBS has closed
+UMASK = os.umask(0o022)  # read once: setting it is the only way to learn it
+os.umask(UMASK)
 
 
 def parse_address(text):
@@ -45,17 +55,45 @@ def parse_address(text):
     return host, int(port)
 
 
+def seconds(text):
+    try:
+        value = float(text)
+    except ValueError:
+        value = 0
+    if not 0 < value <= 3600:
+        raise argparse.ArgumentTypeError(f"wants seconds, more than 0 and at most 3600, not {text!r}")
+    return value
+
+
 class Telnet:
     """The telnet side: takes commands out of what the BBS sends, answers its
     negotiation, and encodes what goes back. Options it agrees to: the BBS's
-    ECHO and SGA, its own SGA and NAWS, and BINARY both ways."""
+    ECHO and SGA, its own SGA and NAWS, and BINARY both ways.
+
+    A request is answered only when it changes an option's state, and each
+    refusal is sent once, so a BBS that floods negotiation gets a bounded
+    number of answers. Nothing here writes to the socket: what goes to the
+    BBS waits in `out` until the loop finds the socket writable, so a BBS that
+    never reads cannot block the caller."""
+
+    HIS = (ECHO, SGA, BINARY)  # options the BBS may turn on at its side
 
     def __init__(self, sock, window):
         self.sock = sock
         self.window = window  # a function giving (columns, rows), or None
-        self.naws = False     # the BBS asked for the window size
-        self.binary_in = self.binary_out = False
+        self.his = set()      # options on at the BBS's side
+        self.mine = set()     # options on at ours
+        self.refused = set()  # (verb, option) that has had its one refusal
         self.reader = TelnetReader()
+        self.out = bytearray()
+
+    @property
+    def binary_in(self):
+        return BINARY in self.his
+
+    @property
+    def binary_out(self):
+        return BINARY in self.mine
 
     def decode(self, chunk):
         """The data bytes in chunk, as a list of pieces; negotiation is answered
@@ -75,34 +113,35 @@ class Telnet:
         return pieces + [data]
 
     def answer(self, verb, option):
-        if verb == WILL:
-            if option == BINARY:
-                self.binary_in = True
-            self.send_command(DO if option in (ECHO, SGA, BINARY) else DONT, option)
-        elif verb == DO:
-            if option == BINARY:
-                self.binary_out = True
-            agreed = option in (SGA, BINARY) or (option == NAWS and self.window)
-            self.send_command(WILL if agreed else WONT, option)
-            if option == NAWS and self.window:
-                self.naws = True
-                self.send_window()
-        elif verb == WONT and option == BINARY and self.binary_in:
-            self.binary_in = False
-            self.send_command(DONT, option)
-        elif verb == DONT and option == BINARY and self.binary_out:
-            self.binary_out = False
-            self.send_command(WONT, option)
+        if verb in (WILL, DO):
+            states, agree, refuse = ((self.his, DO, DONT) if verb == WILL
+                                     else (self.mine, WILL, WONT))
+            wanted = option in self.HIS if verb == WILL else \
+                option in (SGA, BINARY) or (option == NAWS and self.window)
+            if not wanted:
+                if (verb, option) not in self.refused:
+                    self.refused.add((verb, option))
+                    self.send_command(refuse, option)
+            elif option not in states:
+                states.add(option)
+                self.send_command(agree, option)
+                if option == NAWS:
+                    self.send_window()
+        else:  # WONT or DONT: an option that was on goes off, and says so
+            states, reply = (self.his, DONT) if verb == WONT else (self.mine, WONT)
+            if option in states:
+                states.discard(option)
+                self.send_command(reply, option)
 
     def send_command(self, verb, option):
-        self.sock.sendall(bytes([IAC, verb, option]))
+        self.out += bytes([IAC, verb, option])
 
     def send_window(self):
-        if not self.naws:
+        if NAWS not in self.mine:
             return
         size = b"".join(min(n, 65535).to_bytes(2, "big") for n in self.window())
-        self.sock.sendall(bytes([IAC, SB, NAWS]) + size.replace(b"\xff", b"\xff\xff")
-                          + bytes([IAC, SE]))
+        self.out += (bytes([IAC, SB, NAWS]) + size.replace(b"\xff", b"\xff\xff")
+                     + bytes([IAC, SE]))
 
     def send_keys(self, keys):
         """Keys as a telnet client sends them: Enter as CR NUL (an LF from a
@@ -110,36 +149,79 @@ class Telnet:
         out = keys.replace(b"\xff", b"\xff\xff")
         if not self.binary_out:
             out = out.replace(b"\r", b"\r\0").replace(b"\n", b"\r\n")
-        self.sock.sendall(out)
+        self.out += out
 
     def send_binary(self, data):
-        self.sock.sendall(data.replace(b"\xff", b"\xff\xff"))
+        self.out += data.replace(b"\xff", b"\xff\xff")
+
+    def flush(self):
+        """Sends what the socket takes now, without waiting."""
+        try:
+            sent = self.sock.send(self.out)
+        except (BlockingIOError, InterruptedError):
+            return
+        del self.out[:sent]
+
+
+def printable(text):
+    """text with every control character shown as a caret pair (ESC as ^[),
+    so that a name chosen by the BBS cannot drive the caller's terminal."""
+    return "".join(f"^{chr(ord(c) ^ 0x40)}" if ord(c) < 0x20 or ord(c) == 0x7f
+                   else "?" if 0x80 <= ord(c) < 0xa0 else c for c in text)
+
+
+def links_out(folder):
+    """The symbolic links under folder whose target lies outside it."""
+    found = []
+    for top, folders, files in os.walk(folder):  # links are listed, not followed
+        for name in folders + files:
+            path = Path(top, name)
+            if path.is_symlink() and not path.resolve().is_relative_to(folder):
+                found.append(path)
+    return found
+
+
+def file_stamps(folder):
+    """Every regular file under folder (by its path inside it), with what
+    changes when it is written."""
+    stamps = {}
+    for top, _, files in os.walk(folder):
+        for name in files:
+            path = Path(top, name)
+            status = path.lstat()
+            if stat.S_ISREG(status.st_mode):
+                stamps[path.relative_to(folder)] = (status.st_ino, status.st_size,
+                                                    status.st_mtime_ns)
+    return stamps
 
 
 class Receiver:
     """One run of rz: the ZMODEM stream from the BBS goes to its input, its
-    answers to the BBS; what it says becomes a progress line."""
+    answers to the BBS; what it says becomes a progress line. Both of rz's
+    pipes are read and written without waiting, as the socket is."""
 
     def __init__(self, telnet, folder, rz, protect, screen):
         self.telnet = telnet
         self.folder = folder
         self.screen = screen
-        self.before = self.snapshot()
+        self.protect = protect
+        self.before = file_stamps(folder)
         options = ["-p"] if protect else ["-E"]  # keep, or rename beside, a file you have
         self.process = subprocess.Popen([rz, "-vv", "-R", *options], cwd=folder,
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE, start_new_session=True)
+        os.set_blocking(self.process.stdin.fileno(), False)
+        self.to_rz = bytearray()
+        self.heard = time.monotonic()  # when the BBS last sent a byte of the stream
         self.name = None
         self.size = None
         self.got = 0
         self.said = bytearray()
-        self.cancelled = False
+        self.stopped = None  # why the caller's side ended the transfer
+        self.whole = []      # files of the batch that rz closed before it began the next
+                             # (the one it names may be open already, as NAME or NAME.N)
         self.reader = threading.Thread(target=self.read_said, daemon=True)
         self.reader.start()
-
-    def snapshot(self):
-        return {p.name: (p.stat().st_size, p.stat().st_mtime_ns)
-                for p in self.folder.iterdir() if p.is_file()}
 
     def read_said(self):
         # rz's verbose lines, ended by CR or LF: the file's name and the count.
@@ -149,7 +231,13 @@ class Receiver:
                 return
             self.said += chunk
             for match in RECEIVING.finditer(chunk):
-                self.name = match[1].decode("latin-1").strip()
+                # rz names the next file only once it has closed the last one and
+                # given it the sender's mode: that one is made plain at once, so
+                # a setuid file does not wait for the end of the batch.
+                coming = match[1].decode("utf-8", "replace").strip()
+                self.whole = [path for path in self.make_plain() if not
+                              re.fullmatch(re.escape(coming) + r"(\.\d+)?", str(path))]
+                self.name = printable(coming)
             for match in PROGRESS.finditer(chunk):
                 self.got, self.size = int(match[1]), int(match[2])
             self.show_progress()
@@ -159,45 +247,115 @@ class Receiver:
             of = f" of {self.size}" if self.size else ""
             self.screen(f"\r\x1b[K[zmodem] receiving {self.name}: {self.got}{of} bytes")
 
-    def feed(self, data):
-        if self.process.poll() is None and data:
-            try:
-                self.process.stdin.write(data)
-                self.process.stdin.flush()
-            except BrokenPipeError:
-                pass
+    @property
+    def running(self):
+        return self.process.poll() is None
 
-    def cancel(self):
+    def feed(self, data):
+        if data:
+            self.heard = time.monotonic()
+        if self.running:
+            self.to_rz += data
+            self.flush()
+        else:
+            self.to_rz.clear()  # rz has ended: nothing will read it
+
+    def flush(self):
+        try:
+            written = os.write(self.process.stdin.fileno(), self.to_rz)
+        except (BlockingIOError, InterruptedError):
+            return
+        except BrokenPipeError:  # rz has ended; what it did not read is of no use
+            written = len(self.to_rz)
+        del self.to_rz[:written]
+
+    def stop(self, why):
         """Stops rz and tells the sender with ZMODEM's abort."""
-        self.cancelled = True
-        if self.process.poll() is None:
+        self.stopped = why
+        if self.running:
             self.process.kill()
         self.telnet.send_binary(ABORT)
 
-    def finish(self):
-        """Waits for rz; returns the line that says what came of it."""
-        try:
-            self.process.stdin.close()
-        except BrokenPipeError:
-            pass
-        try:
-            status = self.process.wait(10)
-        except subprocess.TimeoutExpired:  # the sender has gone quiet for good
+    def settle(self, seconds):
+        """Until rz ends, for at most seconds: the rest of the stream goes to
+        rz and then its input ends; its answers go on to the BBS."""
+        deadline = time.monotonic() + seconds
+        while self.running:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                return
+            if not self.to_rz and not self.process.stdin.closed:
+                try:
+                    self.process.stdin.close()
+                except OSError:
+                    pass
+            writing = [self.process.stdin] if self.to_rz else []
+            readable, writable, _ = select.select([self.process.stdout], writing, [],
+                                                  min(left, 0.2))
+            if readable and (answer := os.read(self.process.stdout.fileno(), 65536)):
+                self.telnet.send_binary(answer)
+            if writable:
+                self.flush()
+
+    def finish(self, wait=10):
+        """Lets rz end (waiting up to wait seconds); returns the line that says
+        what came of it. Every file rz wrote is given plain permissions (0644
+        less the umask), whatever mode the sender named; a broken transfer
+        leaves none of its files."""
+        self.settle(wait)
+        if self.running:  # the sender has gone quiet for good
             self.process.kill()
-            status = self.process.wait()
+        status = self.process.wait()
         self.reader.join(5)
-        changed = [name for name, stamp in self.snapshot().items()
-                   if self.before.get(name) != stamp]
-        if status == 0 and not self.cancelled:
+        if status != 0 and not self.stopped and self.size and self.got == self.size:
+            status = 0  # rz had the whole file, and waited only for the sender's last word
+        changed = self.make_plain()
+        said = self.said.decode("utf-8", "replace")
+        if status == 0 and not self.stopped:
             if not changed:
-                return "[zmodem] nothing received: you have that file already (--protect)"
-            return "".join(f"[zmodem] received {name} ({(self.folder / name).stat().st_size} "
-                           f"bytes) in {self.folder}" for name in changed)
-        for name in changed:  # what a broken transfer left is no file
-            if name not in self.before:
-                (self.folder / name).unlink(missing_ok=True)
-        why = "you cancelled it" if self.cancelled else f"rz exit status {status}"
+                return f"[zmodem] nothing received: {self.why_nothing(said)}"
+            return "\r\n".join(f"[zmodem] received {printable(str(path))} "
+                               f"({(self.folder / path).stat().st_size} bytes) in "
+                               f"{printable(str(self.folder))}" for path in changed)
+        for path in changed:  # the file a broken transfer was on is no file
+            if path not in self.before and path not in self.whole:
+                (self.folder / path).unlink(missing_ok=True)
+        if not self.stopped:
+            self.telnet.send_binary(ABORT)  # so that the sender need not wait for rz
+        if "Security Violation" in said:
+            return (f"[zmodem] rz refused the name {self.name}: it leads out of the folder or "
+                    "names a hidden file; no file kept")
+        why = self.stopped or f"rz exit status {status}"
+        kept = [path for path in self.whole if (self.folder / path).exists()]
+        if kept:
+            return (f"[zmodem] transfer broken off ({why}): the file it was on is not kept; "
+                    f"kept whole before it: {printable(', '.join(map(str, kept)))}")
         return f"[zmodem] transfer broken off ({why}): no file kept"
+
+    def make_plain(self):
+        """Gives every file rz has written so far plain permissions (0644 less
+        the umask); returns them, by their paths inside the folder."""
+        changed = [path for path, stamp in file_stamps(self.folder).items()
+                   if self.before.get(path) != stamp]
+        for path in changed:
+            try:
+                os.chmod(self.folder / path, 0o644 & ~UMASK)
+            except FileNotFoundError:
+                pass  # rz has renamed or removed it since
+        return changed
+
+    def why_nothing(self, said):
+        """What rz said about a transfer that wrote no file."""
+        if match := re.search(r"file exists, skipped: ([^\r\n]+)", said):
+            return (f"you have {printable(match[1])} already"
+                    + (" (--protect)" if self.protect else ""))
+        if match := re.search(r"remote command execution requested\s+rz: ([^\r\n]*)", said):
+            return (f"the BBS asked rz to run a command ({printable(match[1])}), "
+                    "which was not run")
+        if match := re.search(r"cannot open ([^\r\n]+)", said):
+            return f"rz could not write {printable(match[1])}"
+        own = [line for line in re.split(r"[\r\n]+", said) if line.startswith("rz: ")]
+        return printable(own[-1][4:]) if own else "the BBS sent no file"
 
 
 class Call:
@@ -209,7 +367,7 @@ class Call:
         window = (lambda: os.get_terminal_size(sys.stdout.fileno())) \
             if os.isatty(sys.stdout.fileno()) else None
         self.sock = socket.create_connection(args.address, timeout=30)
-        self.sock.settimeout(None)
+        self.sock.setblocking(False)
         self.telnet = Telnet(self.sock, window)
         self.receiver = None
         self.resized = False   # the window has changed since the BBS was told
@@ -217,7 +375,8 @@ class Call:
         self.stream = bytearray()  # received data that may begin a ZMODEM header
 
     def screen(self, text):
-        self.screen_out.write(text.encode("latin-1") if isinstance(text, str) else text)
+        self.screen_out.write(text.encode("utf-8", "replace") if isinstance(text, str)
+                              else text)
         self.screen_out.flush()
 
     def note(self, text):
@@ -242,16 +401,27 @@ class Call:
         self.screen(bytes(self.stream[:at]))
         rest = bytes(self.stream[at:])
         self.stream.clear()
-        self.args.folder.mkdir(parents=True, exist_ok=True)
-        self.note(f"[zmodem] a file is coming; it goes to {self.args.folder} (Ctrl-X cancels)")
-        self.receiver = Receiver(self.telnet, self.args.folder, self.args.rz, self.args.protect,
+        folder = self.args.folder
+        folder.mkdir(parents=True, exist_ok=True)
+        links = links_out(folder)
+        if links:
+            # rz would write through them, so that the BBS could reach beyond the folder.
+            self.note(f"[zmodem] file refused: {printable(str(folder))} holds links that lead "
+                      f"out of it ({printable(', '.join(str(p) for p in links[:3]))}); "
+                      "remove them or choose another --folder")
+            self.telnet.send_binary(ABORT)
+            self.draining = self.telnet.binary_in
+            return
+        self.note(f"[zmodem] a file is coming; it goes to {printable(str(folder))} "
+                  "(Ctrl-X cancels)")
+        self.receiver = Receiver(self.telnet, folder, self.args.rz, self.args.protect,
                                  self.screen)
         self.receiver.feed(rest)
 
-    def end_receiving(self):
+    def end_receiving(self, wait=10):
         if not self.receiver:
             return
-        line = self.receiver.finish()
+        line = self.receiver.finish(wait)
         self.receiver = None
         self.draining = self.telnet.binary_in
         self.note(line)
@@ -261,43 +431,72 @@ class Call:
             raise EOFError
         if self.receiver:
             if CTRL_X in keys:
-                self.receiver.cancel()
+                self.receiver.stop("you cancelled it")
             return  # other keys would only disturb the stream
         self.telnet.send_keys(keys)
 
+    def backed_up(self):
+        """Whether what waits to go out (to the BBS, or to rz) is past its
+        bound: the BBS is then not read until it has taken some."""
+        return (len(self.telnet.out) > OUTPUT_BOUND
+                or bool(self.receiver and len(self.receiver.to_rz) > OUTPUT_BOUND))
+
     def run(self):
-        watched = [self.sock, self.keys_in]
+        keys_open = True
         while True:
-            rz_out = self.receiver.process.stdout if self.receiver else None
-            readable, _, _ = select.select(watched + ([rz_out] if rz_out else []), [], [], 0.5)
+            receiver = self.receiver
+            wait = 0.5
+            if self.receiver:
+                silent = time.monotonic() - self.receiver.heard
+                if silent >= self.args.zmodem_wait:
+                    self.receiver.stop(f"the BBS sent nothing for {self.args.zmodem_wait:g} s")
+                    self.end_receiving()
+                    continue
+                wait = min(wait, self.args.zmodem_wait - silent)
+            reading = [self.keys_in] if keys_open else []
+            if not self.backed_up():
+                reading.append(self.sock)
+            if receiver and len(self.telnet.out) <= OUTPUT_BOUND:
+                reading.append(receiver.process.stdout)  # rz's answers, and its end
+            writing = [self.sock] if self.telnet.out else []
+            if receiver and receiver.to_rz and receiver.running:
+                writing.append(receiver.process.stdin)
+            readable, writable, _ = select.select(reading, writing, [], wait)
+            # Keys first: a hang-up is served whatever the BBS is doing.
+            if self.keys_in in readable:
+                keys = os.read(self.keys_in, 4096)
+                if keys:
+                    self.keys(keys)
+                else:
+                    keys_open = False  # the keys' pipe has ended; the call goes on
+            if receiver and receiver.process.stdin in writable:
+                receiver.flush()
             if self.resized:
                 self.resized = False
                 self.telnet.send_window()
             if self.sock in readable:
-                chunk = self.sock.recv(65536)
-                if not chunk:
-                    if self.receiver:
-                        self.end_receiving()
+                try:
+                    chunk = self.sock.recv(65536)
+                except (BlockingIOError, InterruptedError):
+                    chunk = None
+                if chunk == b"":
+                    self.end_receiving(BBS_GONE_WAIT)  # nothing more will come for rz
                     self.screen(bytes(self.stream))
                     return "the BBS closed the connection"
-                for piece in self.telnet.decode(chunk):
+                for piece in self.telnet.decode(chunk or b""):
                     if piece is TEXT_AGAIN:
                         self.end_receiving()  # the send is over: what follows is text
                         self.draining = False
                     else:
                         self.take(piece)
-            if rz_out and self.receiver and rz_out in readable:
-                answer = os.read(rz_out.fileno(), 65536)
+            if receiver and receiver.process.stdout in readable and self.receiver is receiver:
+                answer = os.read(receiver.process.stdout.fileno(), 65536)
                 if answer:
                     self.telnet.send_binary(answer)
                 else:
                     self.end_receiving()  # rz has ended
-            if self.keys_in in readable:
-                keys = os.read(self.keys_in, 4096)
-                if not keys:
-                    watched.remove(self.keys_in)  # the keys' pipe has ended; the call goes on
-                    continue
-                self.keys(keys)
+            if self.telnet.out:
+                self.telnet.flush()
 
 
 def main():
@@ -314,6 +513,10 @@ def main():
                              "stored beside it under a new name)")
     parser.add_argument("--rz", default=DEFAULT_RZ,
                         help=f"lrzsz's rz, which receives ZMODEM (default {DEFAULT_RZ})")
+    parser.add_argument("--zmodem-wait", type=seconds, default=DEFAULT_ZMODEM_WAIT,
+                        metavar="SECONDS",
+                        help="how long a transfer may hear nothing from the BBS before it "
+                             f"is given up (default {DEFAULT_ZMODEM_WAIT:g})")
     args = parser.parse_args()
     if isinstance(args.address, str):
         args.address = parse_address(args.address)
@@ -344,8 +547,14 @@ def main():
     finally:
         if saved is not None:
             termios.tcsetattr(call.keys_in, termios.TCSADRAIN, saved)
-        if call.receiver:
-            call.receiver.cancel()
+        if call.receiver:  # a hang-up in a transfer: rz stops and its file goes
+            call.receiver.stop("you hung up")
+            line = call.receiver.finish()
+            call.screen(f"\r\n{line}")
+        try:
+            call.telnet.flush()  # the abort, if the socket takes it now
+        except OSError:
+            pass
         call.sock.close()
     print(f"\r\nzenko call: {why}.")
 

@@ -38,7 +38,7 @@ from pathlib import Path
 REPO = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(REPO / "harness"))
 import make_sample  # noqa: E402
-from host_harness import WIN16_BUILD, WIN32_BUILD, pick_port, windows_path, wine_environment  # noqa: E402
+from host_harness import WIN16_BUILD, WIN32_BUILD, door_ini, pick_port, windows_path, wine_environment  # noqa: E402
 from gui_client import forget_prefix  # noqa: E402
 from gui_walk import Walk  # noqa: E402
 
@@ -153,12 +153,11 @@ def claim_prefix(base):
 
 def write_door_ini(env, folder, download_log):
     ini = Path(env["WINEPREFIX"]) / "drive_c" / "windows" / "ZENKO.INI"
-    lines = ["[ZENKO]",
-             f"Folder={folder}\\",
-             f"Listing={windows_path(download_log)}",
-             "SendDownloads=1",  # a graphical terminal gets each download too
-             "AskBeforeBinaryShow=1"]
-    ini.write_text("\r\n".join(lines) + "\r\n", encoding="latin-1")
+    # The demo's server is on 127.0.0.1, which door_ini lets callers reach; a
+    # graphical terminal gets each download too.
+    ini.write_bytes(door_ini({"Folder": folder + "\\",
+                              "Listing": windows_path(download_log),
+                              "SendDownloads": 1, "AskBeforeBinaryShow": 1}))
     return ini
 
 

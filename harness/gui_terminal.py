@@ -55,10 +55,19 @@ class Message:
 
 
 class Terminal:
-    def __init__(self, port, name=None, host=LOCALHOST, timeout=READ_TIMEOUT):
+    def __init__(self, port, name=None, host=LOCALHOST, timeout=READ_TIMEOUT,
+                 receive_buffer=None):
+        """receive_buffer sets SO_RCVBUF before the connect, so that a terminal
+        that stops reading (pause_reading) soon leaves the host's output waiting."""
         self.timeout = timeout
-        self.sock = socket.create_connection((host, port), timeout=timeout)
+        self.sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        if receive_buffer:
+            self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, receive_buffer)
+        self.sock.settimeout(timeout)
+        self.sock.connect((host, port))
         self.sock.settimeout(None)
+        self._reading = threading.Event()
+        self._reading.set()
         self.received = []    # every Message, in order
         self.position = 0     # how far expect_*() have consumed self.received
         self.closed = False   # the host closed the link
@@ -122,8 +131,13 @@ class Terminal:
                 self.error = f"message of unknown kind {kind!r}"
                 return
 
+    def pause_reading(self):
+        """The terminal reads nothing more (beyond a read already begun)."""
+        self._reading.clear()
+
     def _read(self):
         while True:
+            self._reading.wait()
             try:
                 chunk = self.sock.recv(65536)
             except OSError:

@@ -98,8 +98,8 @@ class GuiSession:
 
 
 class GuiDoor(TextDoor):
-    def session(self, name="Ada Lovelace"):
-        terminal = self.host.terminal(name)
+    def session(self, name="Ada Lovelace", receive_buffer=None):
+        terminal = self.host.terminal(name, receive_buffer=receive_buffer)
         return GuiSession(terminal, self)
 
     def records_after_download(self, count=1):
@@ -123,7 +123,7 @@ def gui_door(start_host, door_build, zenko_ini, tmp_path):
         download_log = tmp_path / "downloads.log"
         values = {"Folder": windows_path(transfer), "Listing": windows_path(download_log),
                   **settings}
-        zenko_ini({key: value for key, value in values.items() if value is not None})
+        zenko_ini(values)
         host = start_host(door=door_build.real_door, args=args)
         return GuiDoor(host, transfer, download_log)
     return start

@@ -93,6 +93,21 @@ def windows_folder():
     return wine_prefix() / "drive_c" / "windows"
 
 
+# What the door's ZENKO.INI holds for the tests, the demo and the benchmarks
+# unless they say otherwise. The door refuses the BBS machine's own addresses
+# by default, and every server here listens on 127.0.0.1.
+DOOR_SETTINGS = {"ReachNetworks": "127.0.0.0/8"}
+
+
+def door_ini(settings=None):
+    """ZENKO.INI's bytes: a [ZENKO] section with DOOR_SETTINGS and then the
+    settings given; a setting given as None is left out."""
+    values = {**DOOR_SETTINGS, **(settings or {})}
+    lines = ["[ZENKO]"] + [f"{key}={value}" for key, value in values.items()
+                           if value is not None]
+    return ("\r\n".join(lines) + "\r\n").encode("latin-1")
+
+
 def windows_path(path):
     """A Linux path as Wine's programs see it, through drive Z:."""
     return "Z:" + str(Path(path).resolve()).replace("/", "\\")
@@ -283,11 +298,12 @@ class Host:
             caller.send_line(name)
         return caller
 
-    def terminal(self, name=None, timeout=None):
+    def terminal(self, name=None, timeout=None, receive_buffer=None):
         """A new scripted graphical terminal on the host's link; with a name,
         its hello goes out at once."""
         from gui_terminal import Terminal
-        terminal = Terminal(self.gui_port, name, **({"timeout": timeout} if timeout else {}))
+        terminal = Terminal(self.gui_port, name, receive_buffer=receive_buffer,
+                            **({"timeout": timeout} if timeout else {}))
         self.callers.append(terminal)
         return terminal
 

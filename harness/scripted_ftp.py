@@ -113,6 +113,13 @@ class Close:
     """Closes the control connection (and a data connection left open)."""
 
 
+@dataclass
+class Quiet:
+    """Fails when the client has sent a command that no step has read yet:
+    after a delay, it shows that the client waits for this server's reply
+    before it goes on."""
+
+
 def login_and_list(greeting=b"220 Scripted server ready.", directory="/", type_a="TYPE A N"):
     """An anonymous login, PWD (answered with directory), the ASCII type
     command the client sends and the first LIST, up to the accepted data
@@ -213,7 +220,7 @@ def parse_step(line, line_no=0):
     if word == "delay":
         return Delay(_number(word, argument, line_no))
     simple = {"accept": Accept, "close-data": CloseData,
-              "wait-data-close": WaitDataClose, "close": Close}
+              "wait-data-close": WaitDataClose, "close": Close, "quiet": Quiet}
     if word == "reset-data" and not has_argument:
         return CloseData(reset=True)
     if word in simple and not has_argument:
@@ -465,6 +472,13 @@ class _Connection:
         if isinstance(step, Close):
             self.close_all()
             return False
+        if isinstance(step, Quiet):
+            with self.arrived:
+                early = bytes(self.pending)
+            if early:
+                self.fail(f"{where}: the client did not wait, it sent {early!r}")
+                return False
+            return True
         self.fail(f"{where}: unknown step")
         return False
 

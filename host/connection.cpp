@@ -279,6 +279,7 @@ void FlushOutput(Node &node) {
       break;
     }
     queue.start += (size_t)sent;
+    queue.taken += (unsigned long long)sent;
   }
   if (queue.start == queue.end) queue.start = queue.end = 0;
 }

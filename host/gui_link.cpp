@@ -18,12 +18,17 @@ enum {
   // How long an ending link may take to deliver its last bytes and hear the
   // terminal close its side.
   LINK_END_WAIT_MS = 5000,
+  // While output waits for a terminal, a timer times how long it takes none.
+  LINK_STALL_TIMER = 2,
+  LINK_STALL_TICK_MS = 250,
   FILE_CHUNK = 65536,
 };
 
 // What a terminal may leave unread before it counts as gone: two of the largest
 // files and their frames.
 const size_t LINK_OUTPUT_LIMIT = 2 * (size_t)LINK_TO_TERMINAL_MAX + 65536;
+
+DWORD linkWaitMs = HOST_DEFAULT_LINK_WAIT * 1000;
 
 void Log(Node &node, const char *text) { HostLog(node.number, text); }
 
@@ -258,6 +263,33 @@ void FinishEnding(Node &node) {
   }
 }
 
+// A terminal that takes none of what waits for it, for longer than --link-wait,
+// would hold its output (up to LINK_OUTPUT_LIMIT) for ever: its link is dropped.
+void WatchForStall(Node &node) {
+  NodeLink &link = node.link;
+  if (OutputLength(node) == 0 || node.gone) {
+    if (link.stallWatched) KillTimer(node.window, LINK_STALL_TIMER);
+    link.stallWatched = false;
+    return;
+  }
+  DWORD now = GetTickCount();
+  if (!link.stallWatched || link.takenSeen != node.output.taken) {
+    if (!link.stallWatched) SetTimer(node.window, LINK_STALL_TIMER, LINK_STALL_TICK_MS, NULL);
+    link.stallWatched = true;
+    link.takenSeen = node.output.taken;
+    link.stalledSince = now;
+    return;
+  }
+  if (now - link.stalledSince < linkWaitMs) return;
+  KillTimer(node.window, LINK_STALL_TIMER);
+  link.stallWatched = false;
+  char line[HOST_LOG_LINE_WIDTH];
+  FormatText(line, sizeof line,
+             "link dropped: the terminal took none of its %lu waiting bytes for %lu seconds",
+             (unsigned long)OutputLength(node), linkWaitMs / 1000);
+  DropPeer(node, line);
+}
+
 // The host commands of a text screen: a graphical terminal has none, so they are
 // answered at once, as by a caller who pressed nothing.
 bool IsTextScreenCommand(unsigned code) {
@@ -318,11 +350,18 @@ bool CarryOutForTerminal(Node &node, const DoorCommand &command) {
   return true;
 }
 
+void SetLinkWait(int seconds) { linkWaitMs = (DWORD)seconds * 1000; }
+
 void EndLinks() {
   for (int i = 0; i < nodeLimit; i++) {
     Node &node = nodeTable[i];
     if (!node.inUse || node.kind != NODE_GUI) continue;
+    if (node.link.stage != LINK_ENDING) WatchForStall(node);
     if (node.link.endWanted || (node.gone && node.link.stage != LINK_ENDING)) EndGuiSession(node);
-    if (node.link.stage == LINK_ENDING) FinishEnding(node);
+    if (node.link.stage == LINK_ENDING) {
+      if (node.link.stallWatched) KillTimer(node.window, LINK_STALL_TIMER);
+      node.link.stallWatched = false;
+      FinishEnding(node);
+    }
   }
 }

@@ -20,7 +20,11 @@ extern const PeerKind GRAPHICAL_TERMINALS;
 // cannot serve. False for the commands every node serves alike.
 bool CarryOutForTerminal(Node &node, const DoorCommand &command);
 
-// Ends the sessions whose end was asked for or whose link dropped, and closes the
-// links whose last bytes are out: outside every door call, once per turn of the
-// host's loop.
+// Seconds a terminal may leave output waiting without taking a byte of it
+// before its link is dropped (--link-wait).
+void SetLinkWait(int seconds);
+
+// Ends the sessions whose end was asked for or whose link dropped, drops the
+// links whose terminal has stopped reading, and closes the links whose last
+// bytes are out: outside every door call, once per turn of the host's loop.
 void EndLinks();

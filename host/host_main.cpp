@@ -73,6 +73,8 @@ int main(int argc, char **argv) {
   }
   nodeLimit = options.nodes;
   SetCommandOptions(options);
+  SetIdleLimit(options.idleLimit);
+  SetLinkWait(options.linkWait);
   mainThread = GetCurrentThreadId();
   MSG message;
   PeekMessageA(&message, NULL, 0, 0, PM_NOREMOVE);  // the thread's queue, for PostThreadMessage

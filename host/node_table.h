@@ -59,6 +59,9 @@ struct NodeLink {
   bool endWanted;      // EndDoorSession came, or the link dropped: end at the next turn
   bool doorEnded;      // POWERBBS_END has been called
   DWORD endingSince;   // GetTickCount() when LINK_ENDING began
+  bool stallWatched;   // output waits: a timer keeps the loop turning to time it
+  DWORD stalledSince;  // GetTickCount() when the socket last took a byte of it
+  unsigned long long takenSeen;  // output.taken then
   unsigned char input[LINK_HEADER_LENGTH + LINK_TO_HOST_MAX];
   size_t inputLength;
 };
@@ -68,6 +71,7 @@ struct NodeLink {
 struct OutputQueue {
   unsigned char *bytes;
   size_t start, end, capacity;
+  unsigned long long taken;  // bytes the socket has taken in all: moves while the peer reads
 };
 struct ZmodemRelay;
 

@@ -15,6 +15,11 @@ namespace {
 
 SOCKET link = INVALID_SOCKET;
 char downloadsFolder[FILE_PLACE_WIDTH];
+unsigned long downloadsLimitMib;        // what the downloads of one visit may add up to
+unsigned long long downloadsStored;     // bytes of downloads stored in this visit
+
+// How many names beside a download's own are tried (NAME.1 to NAME.999).
+enum { MOST_NAMES_BESIDE = 999 };
 
 // What goes to the host: hellos, frames and the end, each under 300 bytes.
 unsigned char output[65536];
@@ -69,10 +74,9 @@ void MakeFolders(const char *path) {
   }
 }
 
-// The message's data as the whole of the file at path (created or emptied);
-// false when the file cannot be opened or not every byte is written.
-bool WriteWholeFile(const char *path, const LinkMessage &message) {
-  HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+// The message's data as the whole of file, which is closed; false when it is
+// not open or not every byte is written.
+bool WriteWholeFile(HANDLE file, const LinkMessage &message) {
   DWORD written = 0;
   bool stored = file != INVALID_HANDLE_VALUE &&
                 WriteFile(file, message.data, (DWORD)message.dataLength, &written, NULL) &&
@@ -92,14 +96,33 @@ void StoreFile(const LinkMessage &message) {
     return;
   }
   MakeFolders(path);
-  bool stored = WriteWholeFile(path, message);
+  bool stored = WriteWholeFile(
+      CreateFileA(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL),
+      message);
   printf(stored ? "zenko-term: stored %s (%lu bytes)\n" : "zenko-term: could not store %s\n",
          path, (unsigned long)message.dataLength);
   fflush(stdout);
 }
 
+// A new file at path, or, when a file of that name is there, at the first free
+// one of path.1, path.2 and on, which path then holds: an earlier download is
+// never replaced.
+HANDLE CreateBeside(char (&path)[FILE_PLACE_WIDTH]) {
+  char own[FILE_PLACE_WIDTH];
+  CopyText(own, path);
+  for (unsigned number = 0; number <= MOST_NAMES_BESIDE; number++) {
+    if (number > 0 && !FormatText(path, sizeof path, "%s.%u", own, number)) break;
+    HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
+  }
+  CopyText(path, own);
+  SetLastError(ERROR_FILE_EXISTS);
+  return INVALID_HANDLE_VALUE;
+}
+
 // A download for the caller: into the downloads folder under the file rule,
-// and the caller is told where it went (window and console).
+// beside a file of the same name, within the visit's total, and the caller is
+// told where it went (window and console).
 void StoreDownload(const LinkMessage &message) {
   char name[LINK_TEXT_MAX + 1];
   CopyTextPart(name, sizeof name, (const char *)message.name, message.nameLength);
@@ -112,9 +135,20 @@ void StoreDownload(const LinkMessage &message) {
     ShowTerminalState(text);
     return;
   }
+  unsigned long long limit = (unsigned long long)downloadsLimitMib << 20;
+  if (downloadsStored + message.dataLength > limit) {
+    FormatText(text, sizeof text, "Refused a download from the BBS: %s (%lu bytes) would take "
+               "this visit's downloads past %lu MiB (--downloads-limit).", name,
+               (unsigned long)message.dataLength, downloadsLimitMib);
+    ShowTerminalState(text);
+    return;
+  }
   CreateDirectoryA(downloadsFolder, NULL);
-  bool stored = WriteWholeFile(path, message);
-  if (!stored) DeleteFileA(path);
+  HANDLE file = CreateBeside(path);
+  bool opened = file != INVALID_HANDLE_VALUE;
+  bool stored = WriteWholeFile(file, message);
+  if (opened && !stored) DeleteFileA(path);
+  if (stored) downloadsStored += message.dataLength;
   char full[FILE_PLACE_WIDTH];
   if (!stored || GetFullPathNameA(path, sizeof full, full, NULL) == 0) CopyText(full, path);
   if (stored)
@@ -175,7 +209,10 @@ void ReadLink() {
 }  // namespace
 
 bool ConnectToHost(unsigned long address, unsigned short port, const char *callerName,
-                   const char *downloads, char *why, size_t width) {
+                   const char *downloads, unsigned long downloadsLimit, char *why,
+                   size_t width) {
+  downloadsLimitMib = downloadsLimit;
+  downloadsStored = 0;
   if (!CopyText(downloadsFolder, downloads)) {
     CopyText(why, width, "the downloads folder's path is too long");
     return false;

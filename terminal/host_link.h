@@ -6,10 +6,11 @@
 #include <windows.h>
 
 // Connects (waiting for it), says hello and turns to window messages; the
-// downloads that the door sends go to the folder downloads. False with the
-// reason in why.
+// downloads that the door sends go to the folder downloads, up to
+// downloadsLimit MiB in all. False with the reason in why.
 bool ConnectToHost(unsigned long address, unsigned short port, const char *callerName,
-                   const char *downloads, char *why, size_t width);
+                   const char *downloads, unsigned long downloadsLimit, char *why,
+                   size_t width);
 void SendFrameToHost(const char *frameText);
 // The caller leaves: an end message, and the link is closed.
 void LeaveHost(const char *reason);

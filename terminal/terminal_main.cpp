@@ -25,13 +25,15 @@ const char USAGE[] =
     "  --folder DIR        the client's current folder (made if missing; default: the current one)\n"
     "  --downloads DIR     where files the door sends you are stored (made when the first comes;\n"
     "                      default: downloads in the folder above the client's)\n"
+    "  --downloads-limit MIB  the most that the downloads of one visit add up to\n"
+    "                      (1 to 65536 MiB; default 256)\n"
     "  --client PATH       the client library (default: zenko2.dll beside the program)\n"
     "  --language N        write [Preferences] Language=N into the terminal's POWRACC.INI\n"
     "                      (3 is German)\n"
     "  --control PORT      serve the control channel on 127.0.0.1:PORT (off without it)\n"
     "  --exit-at-end       quit when the session is over instead of showing how it ended\n";
 
-enum { PATH_WIDTH = 260, TEXT_WIDTH = 300 };
+enum { PATH_WIDTH = 260, TEXT_WIDTH = 300, DEFAULT_DOWNLOADS_MIB = 256, MOST_DOWNLOADS_MIB = 65536 };
 
 struct Options {
   char name[LINK_NAME_MAX + 1];
@@ -39,6 +41,7 @@ struct Options {
   unsigned short port;
   char folder[PATH_WIDTH];
   char downloads[PATH_WIDTH];
+  unsigned long downloadsLimit;  // MiB
   char client[PATH_WIDTH];
   char language[16];
   unsigned short controlPort;
@@ -64,6 +67,7 @@ bool ReadOptions(int argc, char **argv, Options &options, char (&why)[TEXT_WIDTH
   why[0] = '\0';
   options.address = inet_addr("127.0.0.1");
   options.port = 2324;
+  options.downloadsLimit = DEFAULT_DOWNLOADS_MIB;
   for (int i = 1; i < argc; i++) {
     const char *option = argv[i];
     if (strcmp(option, "--help") == 0) return false;
@@ -83,6 +87,10 @@ bool ReadOptions(int argc, char **argv, Options &options, char (&why)[TEXT_WIDTH
       good = CopyText(options.folder, value);
     } else if (strcmp(option, "--downloads") == 0) {
       good = value[0] != '\0' && CopyText(options.downloads, value);
+    } else if (strcmp(option, "--downloads-limit") == 0) {
+      long mib = ReadDecimal(value);
+      good = strspn(value, "0123456789") == strlen(value) && mib >= 1 && mib <= MOST_DOWNLOADS_MIB;
+      if (good) options.downloadsLimit = (unsigned long)mib;
     } else if (strcmp(option, "--client") == 0) {
       good = CopyText(options.client, value);
     } else if (strcmp(option, "--language") == 0) {
@@ -165,8 +173,8 @@ int main(int argc, char **argv) {
     if (!StartControlChannel(options.controlPort, why, sizeof why)) return Fail(why);
     printf("zenko-term: control channel on 127.0.0.1:%u\n", options.controlPort);
   }
-  if (!ConnectToHost(options.address, options.port, options.name, options.downloads, why,
-                     sizeof why)) return Fail(why);
+  if (!ConnectToHost(options.address, options.port, options.name, options.downloads,
+                     options.downloadsLimit, why, sizeof why)) return Fail(why);
   char state[TEXT_WIDTH];
   FormatText(state, sizeof state, "Connected to the BBS as %s.", options.name);
   ShowTerminalState(state);

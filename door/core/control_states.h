@@ -64,8 +64,12 @@ inline bool IsFileTransferState(int state) {
 inline bool IsReceivingFile(int state) {
   return state == CS_SHOW_RECEIVING || state == CS_DOWNLOAD_RECEIVING;
 }
+// LIST or RETR has gone out: the data is coming, or its final reply is awaited.
+inline bool IsReceivingData(int state) {
+  return state == CS_LIST_RECEIVING || IsReceivingFile(state);
+}
 // A listing or transfer is opening or using its data connection, or has just
-// ended: a reply of 200 or more now is that operation's final one.
+// ended: a reply of 200 or more now belongs to that operation.
 inline bool IsDataPhase(int state) {
   return (state >= CS_LIST_CONNECTING && state <= CS_LIST_DONE) ||
          (state >= CS_SHOW_CONNECTING && state <= CS_SHOW_DONE) ||

@@ -7,8 +7,14 @@
 
 namespace {
 
+// DEL and the C1 controls (0x7F to 0x9F) are no more printable than the bytes
+// below 32: the name is shown to the caller (the send offer, "Local Name:") and
+// written to the download log, and 0x9B alone starts a control sequence on an
+// 8-bit terminal.
 char SafeCharacter(char c) {
-  if ((unsigned char)c < 32 || c == ' ' || strchr("\\:*?\"<>|", c)) return '_';
+  unsigned char byte = (unsigned char)c;
+  if (byte < 32 || (byte >= 0x7F && byte < 0xA0) || c == ' ' || strchr("\\:*?\"<>|", c))
+    return '_';
   return c;
 }
 

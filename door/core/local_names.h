@@ -5,8 +5,8 @@
 enum { SHORT_NAME_WIDTH = 14 };
 
 // The part after the last "/", leading dots skipped, at most 8 characters of base
-// and up to 3 after the last dot. A space, \ : * ? " < > | and bytes below 32
-// become "_", and a device name (IsDeviceName, common/device_names.h) as base gets
+// and up to 3 after the last dot. A space, \ : * ? " < > |, bytes below 32 and
+// DEL and the C1 controls (0x7F to 0x9F) become "_", and a device name (IsDeviceName, common/device_names.h) as base gets
 // a leading "_": no remote name can reach outside the transfer folder or open a
 // device. The longest device name has 7 characters, so the prefixed base still
 // keeps within 8 and nothing of the name is lost.

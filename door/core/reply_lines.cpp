@@ -13,6 +13,36 @@ int ReplyCode(const char *line) {
   return (int)ReadDecimal(code);
 }
 
+namespace {
+
+const char SIZE_END[] = " bytes)";
+const long LARGEST_SIZE = 2147483647L;
+
+// The size in a "(N bytes)" group that starts at text, or -1.
+long SizeGroup(const char *text) {
+  if (*text != '(') return -1;
+  long size = 0;
+  const char *at = text + 1;
+  if (*at < '0' || *at > '9') return -1;
+  for (; *at >= '0' && *at <= '9'; at++) {
+    int digit = *at - '0';
+    if (size > (LARGEST_SIZE - digit) / 10) return -1;
+    size = size * 10 + digit;
+  }
+  return strncmp(at, SIZE_END, sizeof SIZE_END - 1) == 0 ? size : -1;
+}
+
+}  // namespace
+
+long AnnouncedSize(const char *line) {
+  long found = -1;
+  for (const char *at = strchr(line, '('); at != NULL; at = strchr(at + 1, '(')) {
+    long size = SizeGroup(at);
+    if (size >= 0) found = size;
+  }
+  return found;
+}
+
 void AssembleReplyLines(char *buffer, int width, int *length, const char *bytes, int count,
                         ReplyLineHandler onLine, void *context) {
   for (int i = 0; i < count; i++) {

@@ -8,6 +8,12 @@ bool IsContinuationLine(const char *line);
 // digits (ProFTPD's continuation lines start with a space).
 int ReplyCode(const char *line);
 
+// The size that a 150 reply names as "(N bytes)", as vsftpd, ProFTPD and others
+// write it; the last such group counts, since a file name may hold one too. -1
+// when the line names none, or a size above 2147483647 (the most a transfer
+// counts).
+long AnnouncedSize(const char *line);
+
 typedef void (*ReplyLineHandler)(void *context);
 // A CR or an LF ends the current line; a line of at least one character is
 // terminated in buffer and handed to onLine, which may parse it in place; empty

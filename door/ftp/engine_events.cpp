@@ -1,6 +1,7 @@
 #include "ftp/engine_events.h"
 
 #include "common/host_commands.h"
+#include "ftp/ftp_engine.h"
 
 namespace {
 
@@ -8,8 +9,9 @@ void Ignore(Session &) {}
 void IgnoreText(Session &, const char *) {}
 void IgnoreKind(Session &, bool) {}
 
-const EngineEvents SILENT = {IgnoreText, IgnoreText, Ignore,     Ignore,     Ignore, Ignore,
-                             IgnoreText, IgnoreKind, IgnoreKind, Ignore,     Ignore};
+const EngineEvents SILENT = {IgnoreText, IgnoreText, Ignore,     Ignore,          Ignore,
+                             Ignore,     IgnoreText, IgnoreKind, StoreAsReceived, IgnoreKind,
+                             IgnoreKind, Ignore,     Ignore};
 
 }  // namespace
 

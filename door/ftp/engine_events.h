@@ -21,6 +21,12 @@ struct EngineEvents {
   // One line of what the server said to a change of folder: its refusal, or the
   // folder message some servers send; shown before the new listing.
   void (*directoryMessage)(Session &session, const char *line);
+  // A listing (show false) or a Show has made its file, which its data fills.
+  void (*shownFileMade)(Session &session, bool show);
+  // Stores bytes of that listing or Show in its file as they arrive, and with
+  // count 0 its end, before the file closes; false when the file took fewer. Text
+  // mode stores what a terminal may be shown; GUI mode the bytes as they came.
+  bool (*storeShownData)(Session &session, const char *bytes, int count);
   // A Show or download has created its local file (localName, localPath) and
   // is opening its data connection.
   void (*transferStarting)(Session &session, bool download);

@@ -31,19 +31,25 @@ bool SendCommand(SocketField socket, const char *text);
 void FeedReplyBytes(Session &session, const char *bytes, int count);
 void SendQuit(Session &session);
 
-// Called when a data connection is over or abandoned, and from WM_DESTROY.
+// Ends a listing or transfer as it stands: complete, or, with aborted set,
+// abandoned (a Show or download file deleted). Called when one is over or
+// abandoned, and from WM_DESTROY.
 void FinishTransfer(Session &session);
-// The server's answer to RETR arrived: a transfer whose data connection has
-// already closed ends now (refused: false, and the caller ends it as refused).
-void RetrAnswered(Session &session, bool accepted);
+// Both the data connection's close and a final reply of success are in: the
+// listing or transfer is complete, unless a download's bytes differ from the
+// size its 150 named, which fails it as FailTransfer does.
+void CompleteTransfer(Session &session);
+// The server did not complete the listing or transfer under way (a refusal, a
+// size that does not match): it ends as a cancelled one, with its data
+// connection closed, its file deleted and nothing recorded; the control
+// connection stays. The caller has shown why.
+void FailTransfer(Session &session);
 // Creates (or truncates) a local file; true with localFile set.
 bool OpenLocalFile(Session &session, const char *path);
 // Closes localFile if one is open; it is then none (0).
 void CloseLocalFile(Session &session);
 // Closes localFile if open and deletes path; the operation's file is gone.
 void DiscardLocalFile(Session &session, const char *path);
-// Writes a received block to localFile; false when fewer bytes were stored.
-bool WriteLocalFile(Session &session, const char *bytes, int count);
 // The listing file of the node: Folder + LISTING_FILE_PATTERN, expanded by the host.
 bool OpenListingFile(Session &session);
 // MakeUniqueLocalName and creating localPath.

@@ -17,5 +17,10 @@ void StartFileTransfer(Session &session, bool download);
 // there: a sequence that failed before naming its file leaves the previous
 // operation's name in the session, and that file must not be shown, sent or lost.
 bool CurrentFileExists(const Session &session, const char *path);
+// Writes bytes to the current operation's open file; false when fewer were stored.
+bool WriteLocalFile(Session &session, const char *bytes, int count);
+// EngineEvents::storeShownData for a front end that shows no file itself: the
+// bytes go in as they came.
+bool StoreAsReceived(Session &session, const char *bytes, int count);
 // Deletes the current operation's file, if it made one.
 void DeleteCurrentFile(Session &session, const char *path);

@@ -231,6 +231,7 @@ void OnPassiveReply(Session &session, const Reply &reply) {
     return;
   }
   session.aborted = 0;
+  if (!download) EventsOf(session).shownFileMade(session, !listing);
   if (!listing) {
     EventsOf(session).transferStarting(session, download);
     session.bytesReceived = 0;
@@ -241,29 +242,37 @@ void OnPassiveReply(Session &session, const Reply &reply) {
   ConnectData(session, passive);
 }
 
-// The final reply of a LIST or RETR, or a reply of 200 or more while a listing or
-// transfer has its data connection. A reply below 400 says the data is coming or
-// has come; a refusal (400 or above) ends an operation still under way: the data
-// connection and a partial file are dropped, the control connection stays. An
-// operation that has already ended only shows the refusal.
-void OnDataPhaseReply(Session &session, const Reply &reply) {
-  ControlState state = (ControlState)session.state;
-  bool receivingFile = IsReceivingFile(state);
-  if (reply.code < 400) {
-    if (receivingFile) RetrAnswered(session, true);
+// A final reply that says a LIST or RETR was carried out (226, or 250 from some
+// servers); any other, a refusal above all, says it was not.
+bool IsCompletionReply(int code) { return code >= 200 && code < 300; }
+
+// The final reply that a LIST or RETR owed. The listing or transfer ends when
+// both this reply and its data connection's close are in, in either order: a
+// reply of success that comes first waits for the close, and one that comes
+// after it ends the operation now. Any other reply fails the operation as a
+// cancelled one, the data connection still open or not. An operation that was
+// abandoned before its reply came only shows a refusal.
+void OnFinalReply(Session &session, const Reply &reply) {
+  bool success = IsCompletionReply(reply.code);
+  if (!IsReceivingData(session.state)) {
+    if (!success) ShowStatus(session, reply.line);
+    return;
+  }
+  if (success) {
+    if (session.dataSocket == NO_SOCKET) CompleteTransfer(session);
     return;
   }
   ShowStatus(session, reply.line);
-  if (!IsDataPhase(state) || IsOperationDone(state)) return;
-  ControlState done = OperationDoneState(state);
-  if (receivingFile) RetrAnswered(session, false);
-  if (done != CS_LIST_DONE) session.aborted = 1;
-  CloseSocketField(session.dataSocket);
-  const char *path = done == CS_LIST_DONE ? session.listingPath : session.localPath;
-  if (session.localFile > 0) DiscardLocalFile(session, path);
-  session.localFile = 0;
-  SetControlState(session, done);
-  if (done == CS_DOWNLOAD_DONE) EventsOf(session).downloadEnded(session);
+  FailTransfer(session);
+}
+
+// A reply of 200 or more that nothing owed, while a listing or transfer opens or
+// uses its data connection or has just ended: a refusal (400 or above) ends an
+// operation still under way, and after its end is only shown.
+void OnDataPhaseReply(Session &session, const Reply &reply) {
+  if (reply.code < 400) return;
+  ShowStatus(session, reply.line);
+  if (!IsOperationDone(session.state)) FailTransfer(session);
 }
 
 // CWD and CDUP end in a new listing either way; a refusal, and the folder message
@@ -282,9 +291,10 @@ void OnDirectoryChangeReply(Session &session, const Reply &reply) {
 
 // Every line of a reply passes here first, in this order: the lines shown as they
 // come (every line of the login; the text of a refusal, which holds its reason; a
-// folder message), then what answers nothing (text lines, codes below 200), then
-// the final reply that a LIST or RETR still owes, whatever went out after it, and
-// only then the reply of the state's own command.
+// folder message), then what answers nothing (text lines, codes below 200; a 150
+// may name the size of the file), then the final reply that a LIST or RETR still
+// owes, whatever went out after it, and only then the reply of the state's own
+// command.
 void HandleReplyLine(Session &session) {
   Reply reply = Classify(session, session.lineBuffer);
   ControlState state = (ControlState)session.state;
@@ -304,17 +314,19 @@ void HandleReplyLine(Session &session) {
       ShowStatus(session, reply.line);
   }
   if (!reply.final || reply.code < 200) {
-    // 150 or 125: the server is sending the file.
-    if (reply.final && reply.code >= 100 && IsReceivingFile(state))
-      RetrAnswered(session, true);
+    if (reply.final && reply.code >= 100 && state == CS_DOWNLOAD_RECEIVING) {
+      long size = AnnouncedSize(reply.line);
+      if (size >= 0) session.announcedSize = (ByteCount)size;
+    }
     return;
   }
   if (session.completionPending) {
     session.completionPending = 0;
-    OnDataPhaseReply(session, reply);
+    OnFinalReply(session, reply);
     return;
   }
-  // A transfer's end that nothing owes answers no command.
+  // A transfer's end that nothing owes (a server that sends it twice) answers no
+  // command.
   if ((reply.code == 225 || reply.code == 226) && !IsDataPhase(state)) return;
   switch (state) {
     case CS_GREETING: OnGreeting(session, reply); break;

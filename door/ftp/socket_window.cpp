@@ -6,6 +6,7 @@
 #include "common/host_commands.h"
 #include "common/socket_error_name.h"
 #include "core/ftp_commands.h"
+#include "core/reach_rules.h"
 #include "core/server_port.h"
 #include "ftp/control_state.h"
 #include "ftp/engine_events.h"
@@ -17,13 +18,9 @@
 
 namespace {
 
-// How long a transfer whose data connection closed waits for the server's answer
-// to RETR before it ends as the close said, and how often the wait is looked at
-// (a cancel by the caller ends it at the next look).
-const DWORD RETR_ANSWER_WAIT_MS = 10000;
-const UINT RETR_WAIT_TIMER = 1;
-const UINT RETR_WAIT_TICK_MS = 500;
-// ReplyTimeout is looked at once a second, for every session with a connection.
+// ReplyTimeout is looked at once a second, for every session with a connection;
+// so is a cancel that came while a listing or transfer had only its final reply
+// to wait for.
 const UINT REPLY_WAIT_TIMER = 2;
 const UINT REPLY_WAIT_TICK_MS = 1000;
 
@@ -48,11 +45,33 @@ bool IsIgnoredReceiveError(int code) {
 // event ever comes.
 bool IsIgnoredControlError(int code) { return code == WSAEWOULDBLOCK || code == WSAENOTSOCK; }
 
+const char UNREACHABLE[] = "Error: %s is not a server callers may reach";
+
+uint32_t ServerAddress(const Session &session) {
+  return ntohl(session.serverAddress.sin_addr.s_addr);
+}
+
+// The address a name led to is checked as a typed one is: a public name may
+// resolve to the BBS's own network. The caller is told the name typed, and the
+// log gets the address too; the BBS's resolver is not a way to learn addresses
+// of its network.
 void OnLookupDone(Session &session, LPARAM lParam) {
   int error = WSAGETASYNCERROR(lParam);
   if (error == 0) {
     CopyFirstHostAddress(session.lineBuffer, &session.serverAddress.sin_addr);
-    SendMessageA(session.socketWindow, MSG_CONNECT, 0, 0);
+    if (MayReachAddress(doorConfig.reach, ServerAddress(session))) {
+      SendMessageA(session.socketWindow, MSG_CONNECT, 0, 0);
+      return;
+    }
+    FormatText(messageText, sizeof messageText, UNREACHABLE, session.serverName);
+    ShowStatus(session, messageText);
+    char address[DOTTED_ADDRESS_WIDTH];
+    FormatDottedAddress(address, ServerAddress(session));
+    AppendText(messageText, " (");
+    AppendText(messageText, address);
+    AppendText(messageText, ")");
+    LogLine(session.nodeWindow, messageText);
+    FailConnection(session);
   } else {
     FormatSocketError("Error %s while resolving address", error);
     ShowAndLogMessage(session);
@@ -156,38 +175,31 @@ void OnControlSocket(Session &session, LPARAM lParam) {
   }
 }
 
-// The data connection of a Show or download closed before the server answered
-// RETR. ProFTPD does that with a file it cannot send: it resets the data
-// connection, then answers 550, and Wine reports the reset as a plain close. Ending
-// the transfer here would keep an empty file as a completed download; so the end
-// waits for the answer, within a bound.
-void WaitForRetrAnswer(Session &session) {
-  session.retrWaiting = 1;
-  session.retrWaitStart = GetTickCount();
-  SetTimer(session.socketWindow, RETR_WAIT_TIMER, RETR_WAIT_TICK_MS, 0);
+// The data connection of a listing or transfer is over, not abandoned. Its end
+// needs the server's final reply as well: a server that sends part of a file,
+// closes and then refuses (ProFTPD resets the data connection of a file it cannot
+// send, and Wine reports the reset as a plain close) has not sent the file. So
+// while the reply is owed the operation waits for it, within ReplyTimeout.
+void DataConnectionOver(Session &session) {
+  if (IsReceivingData(session.state) && session.completionPending) return;
+  CompleteTransfer(session);
 }
 
-void StopWaitingForRetr(Session &session) {
-  if (session.retrWaiting && session.socketWindow) KillTimer(session.socketWindow, RETR_WAIT_TIMER);
-  session.retrWaiting = 0;
-}
-
-void OnRetrWaitTimer(Session &session) {
-  if (!session.retrWaiting) {
-    KillTimer(session.socketWindow, RETR_WAIT_TIMER);
-    return;
-  }
-  if (session.aborted || GetTickCount() - session.retrWaitStart >= RETR_ANSWER_WAIT_MS) {
-    StopWaitingForRetr(session);
-    FinishTransfer(session);
-  }
+// Only the final reply is awaited, so no data event will come to end the
+// operation that the caller cancelled: it ends here.
+bool CancelledWhileAwaitingReply(const Session &session) {
+  return session.aborted && IsReceivingData(session.state) && session.dataSocket == NO_SOCKET;
 }
 
 // A server that owes an answer and has said nothing for ReplyTimeout seconds
-// ends the connection, as a close would; the wait for a RETR answer has its own
-// bound.
+// ends the connection, as a close would; a listing or transfer that waits for
+// its final reply is failed with it.
 void OnReplyWaitTimer(Session &session) {
-  if (!IsWaitingForServer(session.state) || session.retrWaiting) return;
+  if (CancelledWhileAwaitingReply(session)) {
+    FinishTransfer(session);
+    return;
+  }
+  if (!IsWaitingForServer(session.state)) return;
   if (GetTickCount() - session.lastHeard < (DWORD)doorConfig.replyTimeout * 1000) return;
   FormatText(messageText, sizeof messageText, "no answer from the server in %d seconds",
              doorConfig.replyTimeout);
@@ -214,9 +226,8 @@ void OnDataConnected(Session &session) {
     case CS_DOWNLOAD_CONNECTING: {
       BuildCommand(command, "RETR", session.remoteName);
       if (SendCommand(session.controlSocket, command)) {
-        session.retrAnswered = 0;
         session.completionPending = 1;
-        session.retrWaiting = 0;
+        session.announcedSize = -1;
         SetControlState(session, session.state == CS_SHOW_CONNECTING ? CS_SHOW_RECEIVING
                                                                      : CS_DOWNLOAD_RECEIVING);
       } else {
@@ -270,7 +281,11 @@ bool ReceiveData(Session &session) {
     return false;
   }
   session.lastHeard = GetTickCount();
-  if (WriteLocalFile(session, buffer, received)) {
+  // A listing or Show is stored as the front end may show it; a download as it came.
+  bool shown = IsListingInProgress(session.state) || IsShowInProgress(session.state);
+  bool stored = shown ? EventsOf(session).storeShownData(session, buffer, received)
+                      : WriteLocalFile(session, buffer, received);
+  if (stored) {
     if (IsReceivingFile(session.state)) {
       NoteNulInFirstBlock(session, buffer, received);
       session.bytesReceived += received;
@@ -308,10 +323,7 @@ void OnDataSocket(Session &session, LPARAM lParam) {
     CloseSocketField(session.dataSocket);
     FinishTransfer(session);
   } else if (session.dataSocket == NO_SOCKET) {
-    if (IsReceivingFile(session.state) && !session.retrAnswered)
-      WaitForRetrAnswer(session);
-    else
-      FinishTransfer(session);
+    DataConnectionOver(session);
   }
 }
 
@@ -384,7 +396,6 @@ void DiscardUnreadReplies(Session &session) {
 
 void OnDestroy(Session &session) {
   KillTimer(session.socketWindow, REPLY_WAIT_TIMER);
-  StopWaitingForRetr(session);
   CloseSocketField(session.dataSocket);
   CloseLocalFile(session);
   session.aborted = 1;
@@ -405,24 +416,19 @@ void OnDestroy(Session &session) {
 
 }  // namespace
 
-void RetrAnswered(Session &session, bool accepted) {
-  session.retrAnswered = 1;
-  bool waiting = session.retrWaiting;
-  StopWaitingForRetr(session);
-  if (waiting && accepted) FinishTransfer(session);
-}
-
 void FailConnection(Session &session) {
   // A Show or download cut off here ends as a cancelled one: its partial file is
-  // deleted and nothing is recorded.
-  bool transferring = IsShowInProgress(session.state) || IsDownloadInProgress(session.state);
+  // deleted and nothing is recorded; a listing's file goes as well.
+  int state = session.state;
+  bool transferring = IsShowInProgress(state) || IsDownloadInProgress(state);
   CloseSocketField(session.dataSocket);
   CloseSocketField(session.controlSocket);
   session.lookupHandle = 0;
   if (transferring) {
-    StopWaitingForRetr(session);
     session.aborted = 1;
     FinishTransfer(session);
+  } else if (IsListingInProgress(state)) {
+    DiscardLocalFile(session, session.listingPath);
   }
   SetControlState(session, CS_FAILED);
 }
@@ -453,7 +459,6 @@ LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         break;
       case MSG_CONNECT: OnConnect(session); break;
       case WM_TIMER:
-        if (wParam == RETR_WAIT_TIMER) OnRetrWaitTimer(session);
         if (wParam == REPLY_WAIT_TIMER) OnReplyWaitTimer(session);
         break;
       case WM_DESTROY: OnDestroy(session); break;
@@ -463,17 +468,44 @@ LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
+namespace {
+
+// A server refused before anything is dialled: messageText says why. The
+// connection before it ends, as a new one would end it.
+void RefuseServer(Session &session) {
+  if (session.socketWindow != 0) DestroyWindow(session.socketWindow);
+  ShowAndLogMessage(session);
+  SetControlState(session, CS_FAILED);
+}
+
+}  // namespace
+
 void StartConnection(Session &session) {
   EventsOf(session).connectionStarting(session);
-  // A port that does not exist is refused before anything is dialled.
+  // A port that does not exist, or one that callers may not reach, and an
+  // address that callers may not reach, are refused before anything is dialled
+  // (and before the dial-up).
   const char *portText = strchr(session.serverName, ':');
   long port;
   if (!SplitServerPort(session.serverName, &port)) {
-    if (session.socketWindow != 0) DestroyWindow(session.socketWindow);
     FormatText(messageText, sizeof messageText, "Error: port %s is above %d", portText + 1,
                (int)HIGHEST_PORT);
-    ShowAndLogMessage(session);
-    SetControlState(session, CS_FAILED);
+    RefuseServer(session);
+    return;
+  }
+  if (!MayReachPort(doorConfig.reach, port)) {
+    char server[SERVER_NAME_WIDTH + 8];
+    FormatText(server, sizeof server, "%s:%ld", session.serverName, port);
+    FormatText(messageText, sizeof messageText, UNREACHABLE, server);
+    RefuseServer(session);
+    return;
+  }
+  unsigned long dotted = socketApi.inet_addr(session.serverName);
+  if (dotted != INADDR_NONE && !MayReachAddress(doorConfig.reach, ntohl(dotted))) {
+    char address[DOTTED_ADDRESS_WIDTH];
+    FormatDottedAddress(address, ntohl(dotted));
+    FormatText(messageText, sizeof messageText, UNREACHABLE, address);
+    RefuseServer(session);
     return;
   }
   if (doorConfig.dialUp[0] != '\0') {
@@ -489,8 +521,8 @@ void StartConnection(Session &session) {
   session.socketWindow = CreateWindowA("ZENKOControl", "0", 0, CW_USEDEFAULT, CW_USEDEFAULT,
                                        CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, doorModule, 0);
   SetTimer(session.socketWindow, REPLY_WAIT_TIMER, REPLY_WAIT_TICK_MS, 0);
-  session.serverAddress.sin_addr.s_addr = socketApi.inet_addr(session.serverName);
-  if (session.serverAddress.sin_addr.s_addr == INADDR_NONE) {
+  session.serverAddress.sin_addr.s_addr = dotted;
+  if (dotted == INADDR_NONE) {
     ShowInfo(session, "looking up host name");
     session.lookupHandle = socketApi.WSAAsyncGetHostByName(
         session.socketWindow, MSG_LOOKUP_DONE, session.serverName, session.lineBuffer,

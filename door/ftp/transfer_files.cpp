@@ -1,5 +1,5 @@
 // The local files of listings and transfers in the transfer folder, the end of a
-// transfer, and the download log.
+// transfer (complete, abandoned or failed by the server), and the download log.
 #include <string.h>
 
 #include "common/fixed_text.h"
@@ -74,6 +74,10 @@ bool WriteLocalFile(Session &session, const char *bytes, int count) {
   return fileApi.write(session.localFile, bytes, count);
 }
 
+bool StoreAsReceived(Session &session, const char *bytes, int count) {
+  return count == 0 || WriteLocalFile(session, bytes, count);
+}
+
 bool OpenListingFile(Session &session) {
   CopyText(session.listingPath, doorConfig.folder);
   AppendText(session.listingPath, LISTING_FILE_PATTERN);
@@ -89,9 +93,11 @@ bool OpenTransferFile(Session &session) {
 }
 
 void FinishTransfer(Session &session) {
-  CloseLocalFile(session);
   const EngineEvents &events = EventsOf(session);
   int state = session.state;
+  bool shown = IsListingInProgress(state) || IsShowInProgress(state);
+  if (shown && session.localFile > 0) events.storeShownData(session, 0, 0);
+  CloseLocalFile(session);
   if (IsListingInProgress(state)) {
     SetControlState(session, CS_LIST_DONE);
     if (CurrentFileExists(session, session.listingPath)) events.listingReady(session);
@@ -113,4 +119,30 @@ void FinishTransfer(Session &session) {
   } else if (!IsOperationDone(state)) {
     SetControlState(session, CS_IDLE);
   }
+}
+
+void CompleteTransfer(Session &session) {
+  // A download that the 150 gave a size for is whole only at that size: fewer
+  // bytes are a cut file, more are not the file that was announced.
+  bool sized = session.state == CS_DOWNLOAD_RECEIVING && session.announcedSize >= 0;
+  if (!session.aborted && sized && session.bytesReceived != session.announcedSize) {
+    FormatText(messageText, sizeof messageText,
+               "Error: the server announced %ld bytes and sent %ld", (long)session.announcedSize,
+               (long)session.bytesReceived);
+    ShowAndLogMessage(session);
+    FailTransfer(session);
+    return;
+  }
+  FinishTransfer(session);
+}
+
+void FailTransfer(Session &session) {
+  ControlState done = OperationDoneState(session.state);
+  CloseSocketField(session.dataSocket);
+  if (done != CS_LIST_DONE) session.aborted = 1;
+  // The one place where a transfer that the server did not complete loses its
+  // part; a listing's file goes too, so that no half listing is shown.
+  DiscardLocalFile(session, done == CS_LIST_DONE ? session.listingPath : session.localPath);
+  SetControlState(session, done);
+  if (done == CS_DOWNLOAD_DONE) EventsOf(session).downloadEnded(session);
 }

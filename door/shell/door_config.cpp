@@ -54,6 +54,22 @@ void LogRejectedNumber(HWND node, const char *key, const char *rejected, int sma
   LogLine(node, line);
 }
 
+void ReadReachRules(DoorConfig &c) {
+  char text[REACH_LIST_WIDTH];
+  ReadSetting("ReachNetworks", "", text, sizeof text);
+  ParseReachNetworks(text, c.reach, c.reachNetworksRejected, sizeof c.reachNetworksRejected);
+  ReadSetting("ReachPorts", "", text, sizeof text);
+  ParseReachPorts(text, c.reach, c.reachPortsRejected, sizeof c.reachPortsRejected);
+}
+
+void LogRejectedEntries(HWND node, const char *key, const char *rejected, const char *example) {
+  if (rejected[0] == '\0') return;
+  char line[REACH_LIST_WIDTH + 100];
+  FormatText(line, sizeof line, "%s: left out %s (not understood as %s, or too many)", key,
+             rejected, example);
+  LogLine(node, line);
+}
+
 }  // namespace
 
 void ReadDoorConfig() {
@@ -85,10 +101,12 @@ void ReadDoorConfig() {
   c.traceStates = ReadFlagSetting("Trace");
   c.sendDownloads = ReadFlagSetting("SendDownloads");
   c.askBeforeBinaryShow = ReadFlagSetting("AskBeforeBinaryShow");
+  c.showColours = ReadFlagSetting("ShowColours");
   ReadNumberSetting("ReadBlock", READ_BLOCK_DEFAULT, READ_BLOCK_SMALLEST, READ_BLOCK_LARGEST,
                     c.readBlock, c.readBlockRejected);
   ReadNumberSetting("ReplyTimeout", REPLY_TIMEOUT_DEFAULT, REPLY_TIMEOUT_SMALLEST,
                     REPLY_TIMEOUT_LARGEST, c.replyTimeout, c.replyTimeoutRejected);
+  ReadReachRules(c);
 }
 
 void LogRejectedSettings(HWND node) {
@@ -96,4 +114,8 @@ void LogRejectedSettings(HWND node) {
                     READ_BLOCK_LARGEST, READ_BLOCK_DEFAULT);
   LogRejectedNumber(node, "ReplyTimeout", doorConfig.replyTimeoutRejected,
                     REPLY_TIMEOUT_SMALLEST, REPLY_TIMEOUT_LARGEST, REPLY_TIMEOUT_DEFAULT);
+  LogRejectedEntries(node, "ReachNetworks", doorConfig.reachNetworksRejected,
+                     "a block such as 192.168.0.0/16");
+  LogRejectedEntries(node, "ReachPorts", doorConfig.reachPortsRejected,
+                     "a port or a range such as 1024-65535");
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 
+#include "core/reach_rules.h"
 #include "core/setting_texts.h"
 #include "shell/field_widths.h"
 
@@ -39,6 +40,10 @@ struct DoorConfig {
   // graphical terminal (SendFile), as text mode offers it; 0 keeps it in the
   // transfer folder only.
   bool sendDownloads;
+  // ShowColours=1: the SGR colour sequences of a shown file reach a text
+  // caller's terminal, for ANSI art; every other control of the server's is
+  // shown as a stand-in all the same (core/shown_text.h).
+  bool showColours;
   // AskBeforeBinaryShow=1: a Show whose first block holds NUL bytes asks the
   // text caller before the file is shown; 0 shows every file as it came.
   bool askBeforeBinaryShow;
@@ -51,6 +56,11 @@ struct DoorConfig {
   // replyTimeoutRejected holds a value that could not be used.
   int replyTimeout;
   char replyTimeoutRejected[SETTING_WIDTH];
+  // ReachNetworks and ReachPorts: where a caller may make the door connect. The
+  // entries left out of each, as given, for the log line at the visit's start.
+  ReachRules reach;
+  char reachNetworksRejected[REACH_LIST_WIDTH];
+  char reachPortsRejected[REACH_LIST_WIDTH];
   // ServerList, ServerName, Back, Help
   char serverMenuKeys[SERVER_MENU_KEYS_WIDTH];
   // Show, UpDir, Help, Download, ChangeDir, Back

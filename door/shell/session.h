@@ -1,5 +1,6 @@
 // The per-caller record, the table of seven of them, and the door-wide state.
 #pragma once
+#include "core/shown_text.h"
 #include "shell/field_widths.h"
 
 struct EngineEvents;
@@ -59,16 +60,15 @@ struct Session {
   FlagField winsockStarted;
   // Set once "TYPE A" has been sent in place of a refused "TYPE A N".
   FlagField plainTypeSent;
-  // Whether the server has answered RETR yet (a reply below 400), and whether
-  // the data connection closed before it had: the end of that transfer then waits
-  // for the answer (since when: retrWaitStart), because a server may close or
-  // reset the data connection of a file it cannot send and only then say so.
-  FlagField retrAnswered;
-  FlagField retrWaiting;
-  TickField retrWaitStart;
-  // LIST or RETR went out and the reply that ends it (226, or a refusal) has not
-  // come yet: when it comes after the next command, it is that command's to skip.
+  // LIST or RETR went out and its final reply (226, or a refusal) has not come
+  // yet. A listing or transfer ends only when both this reply and the data
+  // connection's close are in; one abandoned before its reply came (a cancel)
+  // leaves it owed, and when it comes after the next command it answers nothing
+  // (a refusal is only shown).
   FlagField completionPending;
+  // The size that the 150 of a download named ("(N bytes)"), -1 when none: the
+  // bytes received must come to it.
+  ByteCount announcedSize;
   // The code of the reply of several lines under way (its "NNN-" line), 0
   // between replies: its text lines belong to it.
   CountField openReplyCode;
@@ -77,10 +77,13 @@ struct Session {
   TickField lastHeard;
   // The front end that hears what the engine does: text mode or GUI mode.
   const EngineEvents *events;
-  // Text mode: the byte count last drawn for the caller, and what the server said
+  // Text mode: the byte count last drawn for the caller, 0 once its line has
+  // ended (or before anything was drawn), and what the server said
   // to the last change of folder, lines ended by LF, shown under the next header.
   ByteCount counterDrawn;
   char directoryMessage[DIRECTORY_MESSAGE_WIDTH];
+  // Text mode: the filter of the listing or Show under way, across its blocks.
+  ShownTextFilter shownText;
   // Notifications stay on for both sockets, so a host that dispatches messages
   // inside a host command could start a second socket event of this session
   // inside the first: it waits here until the first is done.

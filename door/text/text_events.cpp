@@ -4,18 +4,51 @@
 
 #include "common/fixed_text.h"
 #include "common/host_commands.h"
+#include "core/shown_text.h"
 #include "ftp/engine_events.h"
+#include "ftp/ftp_engine.h"
 #include "shell/door_config.h"
 #include "text/banner.h"
 
 namespace {
 
-enum { COUNTER_WIDTH = 16 };
+enum { COUNTER_WIDTH = 16, SHOWN_PIECE_WIDTH = 2 * SHOWN_EMIT_MOST };
 
-void StatusLine(Session &session, const char *line) { PutLine(session.nodeWindow, line); }
+// A text that holds what a server sent, printed as the caller's terminal may
+// show it (core/shown_text.h), piece by piece, so that a long one is not cut.
+void PutShownText(HWND node, const char *text) {
+  ShownTextFilter filter;
+  StartShownText(filter, false);
+  size_t left = strlen(text);
+  while (left > 0) {
+    char shown[SHOWN_PIECE_WIDTH + 1];
+    size_t used;
+    size_t length = FilterShownText(filter, text, left, used, shown, SHOWN_PIECE_WIDTH);
+    shown[length] = '\0';
+    PutText(node, shown);
+    text += used;
+    left -= used;
+  }
+}
 
+void PutShownLine(HWND node, const char *text) {
+  PutShownText(node, text);
+  PutText(node, "\r");
+}
+
+// While a transfer runs the counter stands at the end of its line: a status line
+// then (a refusal, an error) starts on a line of its own, not after the digits.
+void StatusLine(Session &session, const char *line) {
+  if (session.counterDrawn != 0) {
+    PutLine(session.nodeWindow, "");
+    session.counterDrawn = 0;
+  }
+  PutShownLine(session.nodeWindow, line);
+}
+
+// The command's argument may be a name from the server's listing.
 void CommandShown(Session &session, const char *command) {
-  PutText(session.nodeWindow, command);
+  PutShownText(session.nodeWindow, command);
 }
 
 void ConnectionStarting(Session &session) {
@@ -41,7 +74,7 @@ void PutDirectoryMessage(Session &session) {
     size_t length = strcspn(at, "\n");
     char line[LINE_BUFFER_WIDTH];
     CopyTextPart(line, sizeof line, at, length);
-    PutLine(session.nodeWindow, line);
+    PutShownLine(session.nodeWindow, line);
     at += length + (at[length] == '\n' ? 1 : 0);
   }
   session.directoryMessage[0] = '\0';
@@ -53,9 +86,9 @@ void DirectoryKnown(Session &session) {
   HWND node = session.nodeWindow;
   ShowBanner(node);
   PutText(node, "Server:    ");
-  PutLine(node, session.serverName);
+  PutShownLine(node, session.serverName);
   PutText(node, "Directory: ");
-  PutLine(node, session.directory);
+  PutShownLine(node, session.directory);
   PutDirectoryMessage(session);
   PutText(node, doorConfig.pleaseWait);
 }
@@ -68,7 +101,7 @@ void TransferStarting(Session &session, bool download) {
   if (download) {
     char line[LOCAL_NAME_WIDTH + 16];
     FormatText(line, sizeof line, "Local Name: %s", session.localName);
-    PutText(session.nodeWindow, line);
+    PutShownText(session.nodeWindow, line);  // from the remote name, maybe the server's
   }
   ShowStatus(session, " - <ctrl-c> = cancel");
 }
@@ -79,7 +112,36 @@ void TransferStarting(Session &session, bool download) {
 void FileReceived(Session &session, bool download) {
   DrawCounter(session);
   PutLine(session.nodeWindow, "");
+  session.counterDrawn = 0;
   if (download) PutLine(session.nodeWindow, "done");
+}
+
+// The listing and the Show are shown from their files by the host, which passes
+// every byte: so what goes into them is only what the terminal may be shown. Only
+// a Show passes colours, when the sysop allows them.
+void ShownFileMade(Session &session, bool show) {
+  StartShownText(session.shownText, show && doorConfig.showColours);
+}
+
+// Filtered output is written as it fills this block; one for all sessions, as
+// nothing runs between a filter and its write.
+char shownBlock[16 * SHOWN_EMIT_MOST];
+
+bool StoreShownData(Session &session, const char *bytes, int count) {
+  if (count == 0) {
+    size_t length = FinishShownText(session.shownText, shownBlock, sizeof shownBlock);
+    return length == 0 || WriteLocalFile(session, shownBlock, (int)length);
+  }
+  size_t left = (size_t)count;
+  while (left > 0) {
+    size_t used;
+    size_t length = FilterShownText(session.shownText, bytes, left, used, shownBlock,
+                                    sizeof shownBlock);
+    if (!WriteLocalFile(session, shownBlock, (int)length)) return false;
+    bytes += used;
+    left -= used;
+  }
+  return true;
 }
 
 void DownloadEnded(Session &) {}
@@ -87,8 +149,9 @@ void ConnectionClosed(Session &) {}
 
 const EngineEvents TEXT_EVENTS = {
     StatusLine,       CommandShown,     ConnectionStarting, LoggedIn,
-    DirectoryKnown,   ListingReady,     DirectoryMessage,   TransferStarting,
-    FileReceived,     DownloadEnded,    ConnectionClosed,
+    DirectoryKnown,   ListingReady,     DirectoryMessage,   ShownFileMade,
+    StoreShownData,   TransferStarting, FileReceived,       DownloadEnded,
+    ConnectionClosed,
 };
 
 }  // namespace

@@ -157,6 +157,7 @@ void BrowseWaitLoop(Session &session) {
     }
     if (session.state == CS_SHOW_DONE) {
       PutLine(node, "");
+      session.counterDrawn = 0;  // the counter's line has ended
       if (CurrentFileExists(session, session.localPath)) {
         if (WantsShown(session)) ShowFile(node, session.localPath);
         DeleteCurrentFile(session, session.localPath);
@@ -165,6 +166,7 @@ void BrowseWaitLoop(Session &session) {
     }
     if (session.state == CS_DOWNLOAD_DONE) {
       PutLine(node, "");
+      session.counterDrawn = 0;  // the counter's line has ended
       if (CurrentFileExists(session, session.localPath) && session.aborted == 0)
         SendOffer(node, session.localPath);
       BrowseMenu(session);

@@ -20,6 +20,10 @@ const char HOST_USAGE[] =
     "  --dial-up-wait S   seconds RunDialUp waits for its command (default: 120)\n"
     "  --paging on|off    ShowFile stops after each screenful of the caller's window\n"
     "                     and asks to go on (default: on)\n"
+    "  --idle-limit S     seconds a text caller may leave the host waiting for a key\n"
+    "                     before the call ends, warned a minute before (default: 600)\n"
+    "  --link-wait S      seconds a graphical terminal may take none of the output\n"
+    "                     that waits for it before its link is dropped (default: 120)\n"
     "  --help             this text\n";
 
 namespace {
@@ -50,6 +54,7 @@ const Option OPTIONS[] = {
     {"--door", true},   {"--telnet", true}, {"--gui", true},          {"--nodes", true},
     {"--text", true},   {"--log", true},    {"--outbox", true},       {"--dial-up-wait", true},
     {"--send", true},   {"--sz", true},     {"--paging", true},       {"--help", false},
+    {"--idle-limit", true},   {"--link-wait", true},
 };
 
 void SetDefaults(HostOptions &options) {
@@ -62,6 +67,8 @@ void SetDefaults(HostOptions &options) {
   options.guiPort = HOST_DEFAULT_GUI_PORT;
   options.nodes = HOST_DEFAULT_NODES;
   options.dialUpWait = HOST_DEFAULT_DIAL_UP_WAIT;
+  options.idleLimit = HOST_DEFAULT_IDLE_LIMIT;
+  options.linkWait = HOST_DEFAULT_LINK_WAIT;
   CopyText(options.log, "zenko-host.log");
   CopyText(options.outbox, "outbox");
   options.send = SEND_ZMODEM;
@@ -194,6 +201,14 @@ ArgumentResult ParseHostArguments(int argc, const char *const *argv, HostOptions
         return ARGUMENTS_BAD;
     } else if (strcmp(name, "--dial-up-wait") == 0) {
       if (!SetNumber(options.dialUpWait, HOST_MAX_DIAL_UP_WAIT, "seconds", name, value, error,
+                     errorWidth))
+        return ARGUMENTS_BAD;
+    } else if (strcmp(name, "--idle-limit") == 0) {
+      if (!SetNumber(options.idleLimit, HOST_MAX_IDLE_LIMIT, "seconds", name, value, error,
+                     errorWidth))
+        return ARGUMENTS_BAD;
+    } else if (strcmp(name, "--link-wait") == 0) {
+      if (!SetNumber(options.linkWait, HOST_MAX_LINK_WAIT, "seconds", name, value, error,
                      errorWidth))
         return ARGUMENTS_BAD;
     }

@@ -10,6 +10,10 @@ enum HostLimits {
   HOST_DEFAULT_GUI_PORT = 2324,
   HOST_DEFAULT_DIAL_UP_WAIT = 120,  // seconds
   HOST_MAX_DIAL_UP_WAIT = 3600,
+  HOST_DEFAULT_IDLE_LIMIT = 600,  // seconds
+  HOST_MAX_IDLE_LIMIT = 86400,
+  HOST_DEFAULT_LINK_WAIT = 120,  // seconds
+  HOST_MAX_LINK_WAIT = 3600,
 };
 
 // How SendFile delivers: by ZMODEM through the caller's connection, or as a
@@ -30,6 +34,8 @@ struct HostOptions {
   int nodes;
   int dialUpWait;  // seconds RunDialUp waits for the dial-up command
   bool paging;     // ShowFile stops after each screenful (--paging)
+  int idleLimit;   // seconds a text visit may wait for one key before the call ends
+  int linkWait;    // seconds a graphical terminal may take none of its waiting output
 };
 
 enum ArgumentResult { ARGUMENTS_OK, ARGUMENTS_HELP, ARGUMENTS_BAD };

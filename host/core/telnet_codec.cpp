@@ -75,13 +75,16 @@ void PutData(TelnetInput &input, unsigned char byte, Sink &data) {
   // A NUL is no key: telnet sends it after a CR, and otherwise it means nothing.
 }
 
+// Keeps the option and its first bytes; the count stops one past them, so that a
+// body longer than they are is known as such without keeping it.
 void PutSubnegotiation(TelnetInput &input, unsigned char byte) {
   if (input.subLength == 0) input.subOption = byte;
   else if (input.subLength <= sizeof input.subBytes) input.subBytes[input.subLength - 1] = byte;
-  if (input.subLength <= sizeof input.subBytes) input.subLength++;
+  if (input.subLength <= 1 + sizeof input.subBytes) input.subLength++;
 }
 
-// NAWS: width and height, two bytes each, most significant first.
+// NAWS: width and height, two bytes each, most significant first; a body of
+// any other length is malformed and changes nothing.
 void EndSubnegotiation(TelnetInput &input) {
   const unsigned char *b = input.subBytes;
   if (input.subOption == TELOPT_NAWS && input.subLength == 1 + sizeof input.subBytes) {

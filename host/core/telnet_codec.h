@@ -41,7 +41,7 @@ struct TelnetInput {
   unsigned windowColumns, windowRows;
   unsigned char subOption;     // the option of the subnegotiation under way
   unsigned char subBytes[4];   // its first bytes (IAC IAC counted as one)
-  unsigned subLength;
+  unsigned subLength;          // the option and its bytes so far, counted to one past subBytes
 };
 
 void ResetTelnetInput(TelnetInput &input);

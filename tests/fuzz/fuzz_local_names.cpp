@@ -36,7 +36,7 @@ void CheckLocalName(const char *name, size_t maxBase) {
   std::string text = name;
   FUZZ_CHECK(text.size() <= 13);
   for (char c : text) {
-    FUZZ_CHECK((unsigned char)c >= 32);
+    FUZZ_CHECK((unsigned char)c >= 32 && ((unsigned char)c < 0x7F || (unsigned char)c >= 0xA0));
     FUZZ_CHECK(strchr("/\\:*?\"<>| ", c) == nullptr);
   }
   size_t dot = text.find('.');

@@ -34,6 +34,10 @@ void OnLine(void *context) {
   int code = ReplyCode(line);
   FUZZ_CHECK(code >= 0 && code <= 999);
   FUZZ_CHECK(IsContinuationLine(line) == (length >= 4 && line[3] == '-'));
+  // A size is only read from a "(N bytes)" group, and always fits a transfer's count.
+  long size = AnnouncedSize(line);
+  FUZZ_CHECK(size >= -1 && size <= 2147483647L);
+  if (size >= 0) FUZZ_CHECK(strstr(line, " bytes)") != NULL && strchr(line, '(') != NULL);
   sink->lines.push_back(std::string(line, length));
   // The handler parses in place and may leave anything in the buffer.
   memset(sink->buffer, '\r', (size_t)sink->width);

@@ -47,10 +47,12 @@ def start_host(tmp_path, door_build):
 
 @pytest.fixture(autouse=True)
 def door_defaults():
-    """Every test starts with no ZENKO.INI in the prefix, so the door's defaults
-    apply unless the test writes its own, whatever an earlier run left there."""
+    """Every test starts with a ZENKO.INI of the harness's settings alone
+    (host_harness.DOOR_SETTINGS: the door may reach 127.0.0.1), so the door's
+    defaults apply to everything else unless the test writes its own, whatever
+    an earlier run left there."""
     path = host_harness.windows_folder() / "ZENKO.INI"
-    path.unlink(missing_ok=True)
+    path.write_bytes(host_harness.door_ini())
     yield
     path.unlink(missing_ok=True)
 
@@ -58,14 +60,14 @@ def door_defaults():
 @pytest.fixture
 def zenko_ini():
     """Writes ZENKO.INI into the prefix's Windows folder, where the door reads
-    it: zenko_ini({"Folder": "C:\\\\x"}) gives a [ZENKO] section with those keys.
+    it: zenko_ini({"Folder": "C:\\\\x"}) gives a [ZENKO] section with the
+    harness's settings and those keys (a key given as None is left out).
     What was there before comes back after the test."""
     path = host_harness.windows_folder() / "ZENKO.INI"
     before = path.read_bytes() if path.exists() else None
 
     def write(settings):
-        lines = ["[ZENKO]"] + [f"{key}={value}" for key, value in settings.items()]
-        path.write_bytes(("\r\n".join(lines) + "\r\n").encode("latin-1"))
+        path.write_bytes(host_harness.door_ini(settings))
         return path
 
     yield write

@@ -13,8 +13,8 @@
     run.nested_dispatches() # with seam=dispatch-in-commands: dispatches inside socket events
 
 Each run writes ZENKO.INI into the Windows folder of the project's prefix
-(Folder = the transfer folder, Listing = the download log, plus any settings
-given), runs the driver with the environment of cmake/wine-env and a time-out,
+(the harness's settings, Folder = the transfer folder, Listing = the download
+log, plus any settings given; one given as None is left out), runs the driver with the environment of cmake/wine-env and a time-out,
 and puts back whatever ZENKO.INI held before as soon as the driver has read
 it. Runs of several test processes take turns at that through a lock file;
 a driver that read another test's ZENKO.INI all the same stops before its
@@ -81,11 +81,6 @@ def check_ready():
     if not (host_harness.wine_prefix() / ".zenko-ready").exists():
         return f"the Wine prefix {host_harness.wine_prefix()} is not set up: run `./zenko setup`"
     return None
-
-
-def ini_text(settings):
-    lines = ["[ZENKO]"] + [f"{key}={value}" for key, value in settings.items()]
-    return ("\r\n".join(lines) + "\r\n").encode("latin-1")
 
 
 class DriverRun:
@@ -254,7 +249,7 @@ class EngineDriver:
         lock = open(host_harness.windows_folder() / "ZENKO.INI.lock", "a")
         fcntl.flock(lock, fcntl.LOCK_EX)
         before = path.read_bytes() if path.exists() else None
-        path.write_bytes(ini_text(ini))
+        path.write_bytes(host_harness.door_ini(ini))
         restored = False
 
         def restore():

@@ -10,7 +10,7 @@ import pytest
 from ftp_servers import ftp_tree, start_ftp_server  # noqa: F401 (fixtures)
 from gui_terminal import CONNECT, STATUS
 from gui_visit import GuiDoor, GuiSession
-from host_harness import windows_folder, windows_path
+from host_harness import door_ini, windows_folder, windows_path
 from small_filesystem import tmpfs
 from text_visit import (BROWSE_MENU, CLEAR_SCREEN, GOODBYE, PAUSE_PROMPT, SEND_OFFER,
                         SERVER_MENU, SERVER_TIMEOUT)
@@ -25,7 +25,12 @@ README = "README.TXT"
 
 
 def ini(lines, section=b"[ZENKO]"):
-    return b"\r\n".join(([section] if section else []) + lines) + b"\r\n"
+    """The lines in the section, and the harness's settings (the servers are on
+    127.0.0.1) in [ZENKO] after them."""
+    harness = door_ini().split(b"\r\n")[1:-1]
+    if section != b"[ZENKO]":
+        harness = [b"[ZENKO]"] + harness
+    return b"\r\n".join(([section] if section else []) + lines + harness) + b"\r\n"
 
 
 def entry(key, value):

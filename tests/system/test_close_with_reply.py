@@ -62,15 +62,11 @@ def kept_files(transfer):
             if p.is_file() and not LISTING_CAPTURE.fullmatch(p.name)}
 
 
-def check_nothing_partial(name, kept, records):
+def check_nothing_partial(kept, records):
     """No partial file and no record of one. After the 150 of RETR both
-    connections close together: when the door takes the data connection's
-    close first, that close ends the transfer (the door never waits for the
-    226) with the bytes that came, none; the control's close then follows."""
-    if name == "150 of RETR" and kept:
-        assert kept == {FILE: b""} and len(records) == 1, (kept, records)
-    else:
-        assert kept == {} and records == [], (kept, records)
+    connections close together: the data connection's close does not end the
+    transfer without its 226, and the control's close then fails it."""
+    assert kept == {} and records == [], (kept, records)
 
 
 @pytest.mark.parametrize("dispatching", [False, True], ids=["host", "dispatching-host"])
@@ -104,7 +100,7 @@ def test_close_with_the_reply_gui(engine, name, dispatching):  # noqa: F811
         assert CLOSED in run.status(), run.output
         assert not any("no answer" in line for line in run.status()), run.output
         lines = engine.log_lines()
-        check_nothing_partial(name, kept_files(engine.transfer),
+        check_nothing_partial(kept_files(engine.transfer),
                               [lines[i:i + 3] for i in range(0, len(lines), 3)])
 
 
@@ -131,7 +127,7 @@ def test_close_with_the_reply_text(text_door, name):  # noqa: F811
         assert len(door.download_records()) == 1
     else:
         assert f"{CLOSED}\r\n" in screen, screen
-        check_nothing_partial(name, kept_files(door.transfer), door.download_records())
+        check_nothing_partial(kept_files(door.transfer), door.download_records())
 
 
 def test_a_dispatching_host_keeps_the_replies_in_order(engine):  # noqa: F811

@@ -239,7 +239,7 @@ def test_type_a_refused_too_fails_once(engine):
 
 # -- transfers -------------------------------------------------------------------------
 
-def test_download_completes_at_data_close_with_early_226(engine):
+def test_download_completes_at_data_close_after_an_early_226(engine):
     run, server, scenario = play(engine, "download-226-early")
     server.check()
     assert engine.files()["file.bin"] == data_sent(scenario)[1]
@@ -290,11 +290,10 @@ def test_retr_missing_with_reset_data_connection(engine):
     assert run.session()["controlSocket"] != -1
 
 
-@pytest.mark.parametrize("name", ["retr-answer-after-close", "retr-never-answered"])
-def test_download_closed_before_retr_was_answered_completes(engine, name):
-    # The answer comes after the close, or (a broken server) never: either way
-    # the file as received is the download, once the answer or the bound is there.
-    run, server, scenario = play(engine, name)
+def test_download_closed_before_retr_was_answered_completes(engine):
+    # The 150 and the 226 come only after the data connection has closed: the
+    # file as received is the download, once the 226 is there.
+    run, server, scenario = play(engine, "retr-answer-after-close")
     server.check()
     transfer = run.after("get=file.bin")
     assert transfer.states()[-1] == "CS_DOWNLOAD_DONE"
@@ -304,8 +303,22 @@ def test_download_closed_before_retr_was_answered_completes(engine, name):
     assert transfer.frames().count(("1200207", " ")) == 1
 
 
+def test_download_whose_final_reply_never_comes_fails(engine):
+    # All the bytes the 150 named, and the close: without the 226 the download
+    # is not complete, and ReplyTimeout ends it as a cancelled one.
+    run, server, _ = play(engine, "retr-never-answered")
+    server.check()
+    transfer = run.after("get=file.bin")
+    assert transfer.frames()[-1] == ("1200207", " ")
+    assert transfer.log() == ["no answer from the server in 2 seconds"]
+    assert "file.bin" not in engine.files() and engine.log_lines() == []
+    assert run.session()["controlSocket"] == -1
+
+
 LATE_COMPLETION_CASES = {
-    # The state the operation after the first listing ends in, once the
+    # The 226 comes a while after the data connection's close, and the next
+    # command must wait for it (the server checks that nothing came before
+    # it). The state the operation after the first listing ends in, once the
     # server has played its script.
     "late-226-cwd": "CS_LIST_DONE",
     "late-226-get": "CS_DOWNLOAD_DONE",
@@ -314,7 +327,7 @@ LATE_COMPLETION_CASES = {
 
 
 @pytest.mark.parametrize("name", LATE_COMPLETION_CASES)
-def test_late_completion_reply_after_next_command(engine, name):
+def test_next_command_waits_for_a_late_completion_reply(engine, name):
     final = LATE_COMPLETION_CASES[name]
     run, server, scenario = play(engine, name)
     server.check()
@@ -405,6 +418,27 @@ def test_lookup_of_a_name_then_connect(engine, resolver):
     assert run.log()[0] == "connected to ftp.zenko.test"
     assert run.session()["serverName"] == "ftp.zenko.test"
     assert run.states()[-1] == "CS_LIST_DONE"
+
+
+def test_a_name_that_leads_to_this_machine_is_refused_after_the_lookup(engine, resolver):
+    # The door's true default: no block listed. The name is public-looking; its
+    # address is the machine's own, where a listener must see no connection.
+    names = resolver({"ftp.zenko.test": "127.0.0.1"})
+    with socket.socket() as listener:
+        listener.bind(("127.0.0.1", 0))
+        listener.listen(1)
+        listener.setblocking(False)
+        port = listener.getsockname()[1]
+        run = engine.run(f"connect=ftp.zenko.test:{port}", "wait=CS_FAILED",
+                         settings={"ReachNetworks": None}, resolver=names)
+        with pytest.raises(BlockingIOError):
+            listener.accept()
+    assert names.queried("ftp.zenko.test")
+    refused = "Error: ftp.zenko.test is not a server callers may reach"
+    assert run.status() == ["looking up host name", refused]
+    assert run.log() == [refused + " (127.0.0.1)"]
+    assert run.states() == ["CS_GREETING", "CS_FAILED"]
+    assert run.session()["controlSocket"] == -1
 
 
 def test_unknown_host_name(engine, resolver):

@@ -1,26 +1,27 @@
 """What the caller is told when things go wrong, through the real host and door,
 in text mode and in GUI mode (a 1200202 status line): every way to a failed
 connection shows one line and logs it, a port that cannot exist is refused
-before anything is dialled, and a reply that a LIST still owes, coming late,
-answers no later command. Scripted servers give the replies on demand."""
+before anything is dialled, and the reply that a LIST owes, coming late, ends
+the listing: the next command waits for it, and a refusal is shown in place of
+the listing. Scripted servers give the replies on demand."""
 
 import pytest
 
-from gui_terminal import STATUS
+from gui_terminal import LISTING, STATUS
 from gui_visit import gui_door  # noqa: F401 (fixture)
-from scripted_ftp import (Accept, Close, CloseData, Expect, Pasv, ScriptedFtpServer, Send,
-                          SendData)
-from text_visit import BROWSE_MENU, PAUSE_PROMPT, text_door  # noqa: F401 (fixture)
+from scripted_ftp import (Accept, Close, CloseData, Delay, Expect, Pasv, Quiet, ScriptedFtpServer,
+                          Send, SendData)
+from text_visit import PAUSE_PROMPT, text_door  # noqa: F401 (fixture)
 
 LOGIN = [Send(b"220 Ready.\r\n"), Expect("USER anonymous"), Send(b"230 Logged in.\r\n")]
-LISTING = b"-rw-r--r-- 1 ftp ftp 4 Dec 24 10:00 late.bin\r\n" * 2
+LIST_LINES = b"-rw-r--r-- 1 ftp ftp 4 Dec 24 10:00 late.bin\r\n" * 2
 
 
 def listing(after_data):
     """PWD to the end of LIST's data; after_data follows the data's close."""
     return [Expect("PWD"), Send(b'257 "/"\r\n'), Expect("TYPE A N"), Send(b"200 A.\r\n"),
             Expect("PASV"), Pasv(), Accept(), Expect("LIST"), Send(b"150 Here.\r\n"),
-            SendData(LISTING), CloseData(), *after_data]
+            SendData(LIST_LINES), CloseData(), *after_data]
 
 
 # Each way into the failed state: (id, settings, script after the greeting's
@@ -90,8 +91,10 @@ def test_a_port_above_65535_is_refused_and_nothing_dialled(text_door, gui_door):
     assert "connecting" not in session.terminal.payloads(STATUS)
 
 
-# The reply that ends a LIST, sent only once the caller's next command (TYPE I of
-# a download) has gone out: it is LIST's, and TYPE I gets its own answer.
+# The reply that ends a LIST, sent a while after its data connection closed; the
+# server checks that the caller's next command (TYPE I of a download) waited for
+# it. 226 or 250 completes the listing; a refusal fails it (its line shown, no
+# listing), and the control connection stays for the download.
 LATE_REPLIES = [b"226 Done.", b"250 Done.", b"425 No data connection.",
                 b"426 Connection closed.", b"450 Not now.", b"451 Aborted.",
                 b"550 Listing failed.", b"552 Exceeded."]
@@ -99,8 +102,8 @@ FILE = bytes(range(256))
 
 
 def late_reply_script(late):
-    return LOGIN + listing([]) + [
-        Expect("TYPE I"), Send(late + b"\r\n"), Send(b"200 Binary.\r\n"), Expect("PASV"),
+    return LOGIN + listing([Delay(0.5), Quiet(), Send(late + b"\r\n")]) + [
+        Expect("TYPE I"), Send(b"200 Binary.\r\n"), Expect("PASV"),
         Pasv(), Accept(), Expect("RETR late.bin"), Send(b"150 Here.\r\n"), SendData(FILE),
         CloseData(), Send(b"226 Done.\r\n")]
 
@@ -117,25 +120,34 @@ def late_server(request):
 
 def test_a_late_reply_of_list_in_text_mode(text_door, late_server):  # noqa: F811
     late, server = late_server
+    refused = late[:1] in b"45"
     door = text_door()
     visit = door.visit()
-    screen = visit.enter_server(f"127.0.0.1:{server.port}")
-    assert "late.bin" in screen.listing
+    visit.connect(f"127.0.0.1:{server.port}")
+    visit.pass_login()
+    screen = visit.browse_menu()
+    assert (late.decode() + "\r\n" in screen) == refused, screen
+    assert ("late.bin" in screen) != refused, screen
     visit.choose("D")
     visit.answer("Name: ", "late.bin")
-    seen = visit.expect("\r\ndone\r\n")
-    # A refusal is shown; a 226 or 250 that answers nothing is not.
-    assert (late.decode() + "\r\n" in seen) == (late[:1] in b"45"), seen
-    assert door.transfer_files()["late.bin"] == FILE
+    visit.expect("\r\ndone\r\n")
+    assert door.transfer_files() == {"late.bin": FILE}
     server.check()
 
 
 def test_a_late_reply_of_list_in_gui_mode(gui_door, late_server):  # noqa: F811
     late, server = late_server
+    refused = late[:1] in b"45"
     door = gui_door()
     session = door.session()
-    assert b"late.bin" in session.connect(f"127.0.0.1:{server.port}").data
+    if refused:
+        session.terminal.send_frame(1200202, f"127.0.0.1:{server.port}")
+        session.terminal.expect_frame(STATUS, late.decode())
+    else:
+        assert b"late.bin" in session.connect(f"127.0.0.1:{server.port}").data
     assert session.download("late.bin") == "late.bin"
-    assert (late.decode() in session.terminal.payloads(STATUS)) == (late[:1] in b"45")
     assert door.transfer_files()["late.bin"] == FILE
+    assert ("LIST1.CMD" in door.transfer_files()) != refused
+    if refused:  # no listing reached the terminal
+        assert session.terminal.payloads(LISTING) == []
     server.check()

@@ -35,7 +35,7 @@ def gui_door_on_c(start_host, door_build, zenko_ini, tmp_path):
         download_log = tmp_path / "downloads.log"
         values = {"Folder": f"C:\\{transfer.name}\\",
                   "Listing": "Z:" + str(download_log).replace("/", "\\"), **settings}
-        zenko_ini({key: value for key, value in values.items() if value is not None})
+        zenko_ini(values)
         return GuiDoor(start_host(door=door_build.real_door, args=args), transfer, download_log)
 
     yield start

@@ -170,10 +170,11 @@ def test_the_transfer_box_is_drawn(gui_door_on_c, caller_terminal, start_ftp_ser
     caller, browser = start_drawn_terminal(door, caller_terminal, screen,
                                            files={"POWRACC.INI": preferences})
     start_sample_download(caller, browser, door, server)
-    caller.wait_until(caller.transfer_box, "the transfer box")
-    time.sleep(1.5)
+    # The picture shows the download under way: the box counts bytes by then.
+    box = caller.wait_until(
+        lambda: (b := caller.transfer_box()) and caller.control(b, COUNT_LABEL)["text"] not in ("", "0")
+        and b, "the transfer box counting")
     picture = screen.shot("transfer-box")
-    box = caller.transfer_box()
     try:
         assert (box["text"], caller.control(box, CANCEL_BUTTON)["text"]) == (caption, cancel)
         assert_drawn(picture, box, caller.windows())

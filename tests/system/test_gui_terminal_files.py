@@ -5,6 +5,7 @@ list and a listing are still stored where the client looks for them, and a
 download for the caller only under a bare 8.3 name in its downloads folder."""
 
 import socket
+import struct
 
 import pytest
 
@@ -33,6 +34,27 @@ class HostileBbs:
             if sock:
                 sock.close()
 
+
+
+# Names no door sends for a download: ways out of the folder, devices, names
+# Windows reads other than they look, characters with a meaning in a path.
+HOSTILE_DOWNLOAD_NAMES = [
+    # out of the downloads folder
+    "..\\EVIL.TXT", "../EVIL.TXT", "..", ".", "...", ".. ", "\\EVIL.TXT", "/EVIL.TXT",
+    "sub\\EVIL.TXT", "sub/EVIL.TXT", "C:\\windows\\EVIL.TXT", "C:EVIL.TXT", "Z:\\tmp\\EVIL.TXT",
+    "\\\\server\\share\\EVIL.TXT", "\\\\?\\C:\\EVIL.TXT", "\\\\.\\NUL", "x\\..\\EVIL.TXT",
+    # devices, in any case and with any extension
+    "CON", "PRN", "AUX", "NUL", "NUL.TXT", "con.txt", "Aux.Bin", "COM1", "COM9.TXT", "lpt1",
+    "LPT3.BIN", "CONIN$", "conout$.txt",
+    # not a bare 8.3 name
+    "LONGERNAME.TXT", "EVIL.TEXT", "EVIL.", ".EVIL", "EVIL..TXT", "A.B.C", "EVIL.TXT.",
+    "EVIL.TXT ", " EVIL.TXT", "EVIL .TXT", "E" * 255,
+    # streams and wildcards
+    "EVIL.TXT:stream", "EVIL.TXT::$DATA", "EVIL:TXT", "EVIL*.TXT", "EVIL?.TXT", "EV\"IL.TXT",
+    "EV<IL.TXT", "EV>IL.TXT", "EV|IL.TXT",
+    # control bytes
+    "EV\x01IL.TXT", "EV\x1bIL.TXT", "EVIL.\x7fTX", "EVIL\tTXT", "\x1b[2J.TXT",
+]
 
 
 @pytest.fixture
@@ -74,8 +96,7 @@ def test_only_the_server_list_and_listings_are_stored(connected):
 def test_a_download_is_stored_only_under_a_bare_short_name(connected):
     bbs, caller = connected
     downloads = caller.home / "downloads"
-    hostile = ["..\\EVIL.TXT", "C:\\windows\\EVIL.TXT", "sub\\EVIL.TXT", "..",
-               "LONGERNAME.TXT", "NUL.TXT", "EVIL.TXT:stream"]
+    hostile = HOSTILE_DOWNLOAD_NAMES
     for name in hostile:
         bbs.send_file(name, b"written by the BBS\r\n", kind="D")
     data = bytes(range(256)) * 64 + b"\xff\xff\r\0"
@@ -90,9 +111,57 @@ def test_a_download_is_stored_only_under_a_bare_short_name(connected):
     windows = "C:\\" + str(downloads.relative_to(caller.prefix / "drive_c")).replace("/", "\\")
     assert f"Downloaded GOOD.BIN ({len(data)} bytes) to {windows}\\GOOD.BIN" in output, output
     assert not (caller.home / "EVIL.TXT").exists()
-    assert not list(caller.home.rglob("EVIL.TXT*"))
+    assert not list(caller.home.rglob("*EVIL*")) and not list(caller.home.rglob("*IL.TXT"))
+    assert not list((caller.prefix / "drive_c").glob("EVIL*"))
     # A download of the server list's name is the caller's file, not the client's list.
     bbs.send_file("ZENKO2.INI", b"[ZENKO]\r\nserver0=evil.example\r\n", kind="D")
     caller.wait_until(lambda: "Downloaded ZENKO2.INI" in caller.output(), "the second download")
     assert not (caller.home / "ZENKO2.INI").exists()
     assert (downloads / "ZENKO2.INI").exists()
+
+
+def test_downloads_of_one_name_are_all_kept_and_a_visit_has_a_total(caller_terminal):  # noqa: F811
+    bbs = HostileBbs()
+    try:
+        caller = caller_terminal(bbs, args=["--downloads-limit", "1"])  # MiB
+        bbs.accept()
+        downloads = caller.home / "downloads"
+        windows = "C:\\" + str(downloads.relative_to(caller.prefix / "drive_c")).replace("/", "\\")
+        first, second, third = (bytes([n]) * (300 * 1024) for n in (1, 2, 3))
+        for data in (first, second, third):
+            bbs.send_file("SAME.BIN", data, kind="D")
+        caller.wait_until(lambda: "to " + windows + "\\SAME.BIN.2" in caller.output(),
+                          "the third download stored")
+        assert [(downloads / n).read_bytes() for n in ("SAME.BIN", "SAME.BIN.1", "SAME.BIN.2")] \
+            == [first, second, third]
+        # 900 KiB of the visit's 1 MiB are taken: 200 KiB more is too much, 100 KiB is not.
+        bbs.send_file("MORE.BIN", bytes(200 * 1024), kind="D")
+        bbs.send_file("LAST.BIN", bytes(100 * 1024), kind="D")
+        caller.wait_until(lambda: "Downloaded LAST.BIN" in caller.output(), "the last download")
+        assert ("Refused a download from the BBS: MORE.BIN (204800 bytes) would take this "
+                "visit's downloads past 1 MiB (--downloads-limit).") in caller.output()
+        assert sorted(p.name for p in downloads.iterdir()) == \
+            ["LAST.BIN", "SAME.BIN", "SAME.BIN.1", "SAME.BIN.2"]
+    finally:
+        bbs.close()
+
+
+def test_a_download_is_at_most_sixteen_mib_and_a_message_past_the_links_bound_ends_it(
+        connected):
+    bbs, caller = connected
+    downloads = caller.home / "downloads"
+    most = bytes(range(256)) * (16 * 1024 * 1024 // 256)  # 16 MiB
+    bbs.send_file("MOST.BIN", most, kind="D")
+    bbs.send_file("OVER.BIN", most + b"!", kind="D")
+    bbs.send_file("AFTER.BIN", b"after\r\n", kind="D")
+    caller.wait_until(lambda: "Downloaded AFTER.BIN" in caller.output(), "the last download")
+    assert (downloads / "MOST.BIN").read_bytes() == most
+    assert ('Refused a download from the BBS: "OVER.BIN" (16777217 bytes) is not a bare 8.3 '
+            "name of at most 16777216 bytes.") in caller.output()
+    assert sorted(p.name for p in downloads.iterdir()) == ["AFTER.BIN", "MOST.BIN"]
+    # A body longer than any file the link carries is refused from its header:
+    # the terminal waits for none of it.
+    bbs.link.sendall(b"D" + struct.pack(">I", 1 + 255 + 16 * 1024 * 1024 + 1) + b"\x08BIG.BIN")
+    caller.wait_until(lambda: "Session over: The BBS sent something that is not a message of "
+                      "the link." in caller.output(), "the link dropped")
+    assert sorted(p.name for p in downloads.iterdir()) == ["AFTER.BIN", "MOST.BIN"]

@@ -19,10 +19,10 @@ PROMPT = "testdoor> "
 class CallerProgram:
     """zenko_call.py as a subprocess; expect() waits for its screen's text."""
 
-    def __init__(self, port, *args):
+    def __init__(self, port, *args, umask=-1):
         self.process = subprocess.Popen(
             ["/usr/bin/python3", str(CALLER), f"127.0.0.1:{port}", *map(str, args)],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, umask=umask)
         self.output = bytearray()
         self.position = 0
         self.reader = threading.Thread(target=self._read, daemon=True)
@@ -109,7 +109,7 @@ def test_a_refused_send_leaves_the_callers_file_alone(call, tmp_path):
     source = a_file_the_caller_has(tmp_path, folder)
     host, program = call("--folder", folder, "--protect")
     send(program, source)
-    program.expect("[zmodem] nothing received: you have that file already (--protect)",
+    program.expect("[zmodem] nothing received: you have KEEP.TXT already (--protect)",
                    timeout=60)
     program.expect("KEEP.TXT was not sent: your terminal refused it.\r\n")
     program.expect(PROMPT)

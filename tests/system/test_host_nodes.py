@@ -143,3 +143,24 @@ def test_a_caller_who_does_not_read_holds_up_nobody(start_host, tmp_path):
 
     seen = slow.expect("<<shown:BIG.TXT>>", timeout=120)
     assert seen.endswith("\r\n".join(lines) + "\r\n<<shown:BIG.TXT>>")
+
+
+def test_a_caller_who_leaves_the_host_waiting_is_warned_and_then_let_go(start_host):
+    host = start_host(args=["--idle-limit", "4"])
+    sitter = enter(host, "Idle Sitter")    # the door waits at its menu for a key
+    woken = enter(host, "Woken Caller")    # presses one after the warning
+    warning = "No key for a while: the call ends in 2 seconds unless you press one."
+
+    woken.expect(warning)
+    assert "<<gone:N>>" in ask(woken, "X")
+    assert warning in sitter.expect(warning)
+    assert "No key for 4 seconds: the call ends. Goodbye." in sitter.wait_closed()
+    host.wait_for_log("idle for 2 seconds: warned", node=1)
+    host.wait_for_log("idle for 4 seconds: the call ends", node=1)
+    host.wait_for_log("testdoor - stop", node=1)  # the door ends as for a hang-up
+    host.wait_for_log("Idle Sitter left the door", node=1)
+    host.wait_for_log("connection closed, node free", node=1)
+    # The key began a fresh count: a second warning, and the call still there.
+    woken.expect(warning)
+    host.wait_for_log("idle for 2 seconds: warned", node=2, count=2)
+    assert "<<gone:N>>" in ask(woken, "X")

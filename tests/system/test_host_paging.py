@@ -3,6 +3,8 @@
 file, C shows the rest. Through the test door, whose F command shows a file,
 and through the real door with a folder of 100 files on a real server."""
 
+import socket
+
 import pytest
 
 from ftp_servers import ftp_tree, start_ftp_server  # noqa: F401 (fixtures)
@@ -56,6 +58,32 @@ def test_a_long_listing_pages_by_the_callers_window(start_host, files, window, p
     rest = caller.expect("<<shown:")
     assert rest == ERASE + lines(3 * page + 1, 100) + "<<shown:"
     caller.expect(PROMPT)
+
+
+def naws(body):
+    return bytes([IAC, SB, 31]) + body.replace(b"\xff", b"\xff\xff") + bytes([IAC, SE])
+
+
+@pytest.mark.parametrize("report, first_page", [
+    (naws(b"\0\0\0\0"), lines(1, 23)),            # 0 x 0 says nothing: 24 rows
+    (naws(b"\0\1\0\1"), "-"),                     # 1 x 1: a character a page
+    (naws(b"\xff\xff\xff\xff"), None),            # 65535 x 65535: the whole file fits
+    (naws(b"\0\x50\0\x0a\0"), lines(1, 29)),     # a body too long is malformed: 30 rows stay
+    (naws(b"\0\x50\0\x28"), lines(1, 39)),        # 40 rows, sent one byte per segment
+], ids=["0x0", "1x1", "65535x65535", "five-bytes", "split"])
+def test_a_later_window_report_pages_as_it_says_or_not_at_all(start_host, files, report,
+                                                             first_page):
+    host = start_host()
+    caller = host.call("John Smith", window=(80, 30))
+    caller.expect(PROMPT)
+    caller.sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+    for byte in report:
+        caller.sock.sendall(bytes([byte]))
+    show(caller, files, "LIST1.CMD")
+    if first_page is None:
+        assert caller.expect("<<shown:").endswith("\r\n" + lines(1, 100) + "<<shown:")
+    else:
+        assert caller.expect(MORE).endswith("\r\n" + first_page + MORE)
 
 
 def test_stop_ends_the_file_and_the_door_goes_on(start_host, files):
@@ -139,3 +167,22 @@ def test_the_real_doors_long_listing_stops_and_the_door_goes_on(text_door, start
     visit.choose("C")
     visit.answer("Directory: ", "/")
     assert MORE not in visit.expect(BROWSE_MENU)
+
+
+def test_three_hundred_hang_ups_at_the_prompt_free_every_node_each_time(start_host, files):
+    host = start_host(args=["--nodes", "4"])
+    for turn in range(1, 76):  # four callers at once, 300 in all
+        callers = [host.call(f"Caller {turn}-{n}", window=(80, 30)) for n in range(4)]
+        for caller in callers:
+            caller.expect(PROMPT)
+            show(caller, files, "LIST1.CMD")
+        for caller in callers:
+            caller.expect(MORE)
+            caller.hang_up()
+        host.wait_for_log("connection closed, node free", count=4 * turn)
+    last = host.call("Last Caller", window=(80, 30))
+    last.expect(PROMPT)
+    show(last, files, "LIST1.CMD")
+    last.expect(MORE)
+    last.send("c")
+    last.expect(PROMPT)

@@ -9,7 +9,7 @@ import threading
 import pytest
 
 from scripted_ftp import (
-    Accept, CloseData, Expect, Pasv, ScriptedFtpServer, Send, SendData, WaitDataClose,
+    Accept, CloseData, Expect, Pasv, Quiet, ScriptedFtpServer, Send, SendData, WaitDataClose,
     load_scenario, scenario_names,
 )
 
@@ -74,8 +74,17 @@ def play(scenario):
         control = socket.create_connection((server.host, server.port), timeout=10)
         replies = Reader(control)
         pasv_seen = 0
-        for step in script:
-            if isinstance(step, Expect):
+        quiet = False
+        for number, step in enumerate(script):
+            if isinstance(step, Quiet):
+                quiet = True
+            elif isinstance(step, Expect):
+                if quiet:
+                    # A client that waits: the next command only after the
+                    # server's replies up to here have come.
+                    before = expected_control_bytes(script[:number])
+                    assert replies.wait_for(lambda b: re.match(before, b) is not None)
+                    quiet = False
                 # The file's own command where it has one (a password), else
                 # the text the step expects.
                 if scenario.commands is not None and len(sent) < len(scenario.commands):

@@ -5,7 +5,8 @@ whose login and directory messages are multi-line replies."""
 from ftp_servers import (ftp_tree, ftp_tree_files, make_tree, served_folder,  # noqa: F401
                          start_ftp_server)
 from make_sample import BINARY_PATH
-from scripted_ftp import Accept, CloseData, Expect, Pasv, ScriptedFtpServer, Send, SendData
+from scripted_ftp import (Accept, CloseData, Delay, Expect, Pasv, Quiet, ScriptedFtpServer, Send,
+                          SendData)
 from text_visit import (BROWSE_MENU, BUSY, CLEAR_SCREEN, DONE, PAUSE_GONE, PAUSE_PROMPT,
                         SEND_OFFER,
                         TRANSFER_TIMEOUT, text_door)  # noqa: F401
@@ -95,13 +96,18 @@ def test_a_caller_who_types_ahead_of_every_menu(text_door, start_ftp_server, ftp
     assert door.transfer_files() == {"demo-dat.bin": ftp_tree_files[BINARY_PATH]}
 
 
-def listing(lines, hold_226=False):
-    """The steps of one listing: TYPE A N, PASV, LIST and the data; the 226
-    follows at once unless held for the next command."""
+# A 226 that comes a while after the data connection's close; the server checks
+# that the door sent nothing before it.
+LATE = [Delay(0.5), Quiet()]
+
+
+def listing(lines, late_226=False):
+    """The steps of one listing: TYPE A N, PASV, LIST, the data and the 226,
+    which follows the data's close at once unless it comes late."""
     steps = [Expect("TYPE A N"), Send(b"200 Type set to A.\r\n"), Expect("PASV"), Pasv(),
              Expect("LIST"), Accept(), Send(b"150 Here comes the listing.\r\n"),
              SendData(b"".join(line + b"\r\n" for line in lines)), CloseData()]
-    return steps if hold_226 else steps + [Send(b"226 Listing done.\r\n")]
+    return steps + (LATE if late_226 else []) + [Send(b"226 Listing done.\r\n")]
 
 
 BIN_LINE = b"-rw-r--r--   1 ftp      ftp          5000 Oct 02  1996 f.bin"
@@ -109,22 +115,24 @@ PUB_LINE = b"drwxr-xr-x   2 ftp      ftp          4096 Oct 02  1996 pub"
 LATE_226 = b"226 Transfer complete.\r\n"
 
 
-def test_completion_replies_that_come_after_the_next_command(text_door):
-    # Each 226 comes only with the reply to the caller's next command, as from
-    # a server that sends it after closing the data connection to a caller who
-    # typed ahead: it must be passed over, not taken for that reply.
+def test_completion_replies_that_come_after_the_data_close(text_door):
+    # Each 226 comes a while after its data connection has closed, as from a
+    # server that sends it after closing the data connection, to a caller who
+    # typed ahead: the next command waits for it, and the listings and the
+    # download are complete.
     data = bytes(range(250)) * 20
     server = ScriptedFtpServer([
         Send(b"220 Ready.\r\n"), Expect("USER anonymous"), Send(b"230 Logged in.\r\n"),
         Expect("PWD"), Send(b'257 "/" is the current directory\r\n'),
-        *listing([PUB_LINE], hold_226=True),
-        Expect("CWD pub"), Send(LATE_226 + b"250 Directory changed.\r\n"),
+        *listing([PUB_LINE], late_226=True),
+        Expect("CWD pub"), Send(b"250 Directory changed.\r\n"),
         Expect("PWD"), Send(b'257 "/pub" is the current directory\r\n'),
-        *listing([BIN_LINE], hold_226=True),
-        Expect("TYPE I"), Send(LATE_226 + b"200 Binary.\r\n"),
+        *listing([BIN_LINE], late_226=True),
+        Expect("TYPE I"), Send(b"200 Binary.\r\n"),
         Expect("PASV"), Pasv(), Expect("RETR f.bin"), Accept(),
         Send(b"150 Opening BINARY mode data connection.\r\n"), SendData(data), CloseData(),
-        Expect("CDUP"), Send(LATE_226 + b"250 Up.\r\n"),
+        *LATE, Send(LATE_226),
+        Expect("CDUP"), Send(b"250 Up.\r\n"),
         Expect("PWD"), Send(b'257 "/" is the current directory\r\n'),
         *listing([PUB_LINE]),
         Expect("QUIT"), Send(b"221 Goodbye.\r\n"),

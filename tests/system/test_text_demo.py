@@ -88,7 +88,8 @@ def test_the_demo_from_call_to_download(tmux, zenko_ini):
     log_size = download_log.stat().st_size if download_log.exists() else 0
     host_log_size = host_log.stat().st_size if host_log.exists() else 0
 
-    pane = tmux(demo_command(ftp_port, telnet_port, gui_port), cwd=REPO, height=50)
+    # Wide enough that the lines naming folders of a long worktree path do not wrap.
+    pane = tmux(demo_command(ftp_port, telnet_port, gui_port), cwd=REPO, width=160, height=50)
     made = []
     try:
         rows = pane.wait_for(at_prompt("Name: "), timeout=DEMO_START_TIMEOUT)

@@ -50,6 +50,27 @@ TEST(ReplyLines, CodesAndContinuations) {
   }
 }
 
+// The size a 150 reply announces, which a download's bytes must match.
+TEST(ReplyLines, AnnouncedSize) {
+  struct Case { const char *line; long size; };
+  const Case cases[] = {
+      {"150 Opening BINARY mode data connection for f.bin (1000 bytes).", 1000},
+      {"150 Opening BINARY mode data connection for f.bin (0 bytes)", 0},
+      {"150 Opening BINARY mode data connection.", -1},
+      {"150 1.0 kbytes to download", -1},
+      // A name that holds a group of its own: the last group is the size.
+      {"150 Opening BINARY mode data connection for a (5 bytes).bin (77 bytes).", 77},
+      {"150 Opening for b (12 bytes).txt", 12},
+      {"150 Opening (bytes) (12 byte) ( 12 bytes) (12  bytes) (-1 bytes) (12 bytes", -1},
+      {"150 Opening (2147483647 bytes)", 2147483647L},
+      // Larger than a transfer counts: no size to hold the bytes to.
+      {"150 Opening (2147483648 bytes)", -1},
+      {"150 Opening (99999999999999999999 bytes)", -1},
+      {"", -1},
+  };
+  for (const Case &c : cases) EXPECT_EQ(AnnouncedSize(c.line), c.size) << c.line;
+}
+
 TEST(ReplyLines, FramingAcrossReceives) {
   struct Case { std::vector<std::string> receives; std::vector<std::string> lines; };
   const Case cases[] = {
@@ -249,6 +270,10 @@ TEST(LocalNames, ShortNames) {
       {"c:boot.ini", "c_boot.ini"},
       {"what?.<*>", "what_.___"},
       {"tab\there", "tab_here"},
+      // No control byte of either set reaches a name shown to the caller.
+      {"a\x1b[2J.txt", "a_[2J.txt"},
+      {"\x9b" "2J\x7f\x9f.\x85x", "_2J__._x"},
+      {"caf\xe9\xa0.txt", "caf\xe9\xa0.txt"},
       {"CON", "_CON"},
       {"con.txt", "_con.txt"},
       {"Lpt9.log", "_Lpt9.log"},

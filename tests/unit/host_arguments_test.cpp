@@ -31,13 +31,16 @@ TEST(HostArguments, DefaultsWithoutArguments) {
   EXPECT_EQ(options.send, SEND_ZMODEM);
   EXPECT_STREQ(options.sz, "/usr/bin/sz");
   EXPECT_TRUE(options.paging);
+  EXPECT_EQ(options.idleLimit, 600);
+  EXPECT_EQ(options.linkWait, 120);
 }
 
 TEST(HostArguments, EveryOptionInBothForms) {
   HostOptions options;
   ASSERT_EQ(Parse({"--door", "d.dll", "--telnet=0.0.0.0:23", "--gui", "10.1.2.3:99", "--nodes",
                    "32", "--text=T", "--log", "L", "--outbox", "O", "--dial-up-wait=5", "--send",
-                   "outbox", "--sz=/opt/sz", "--paging", "off"},
+                   "outbox", "--sz=/opt/sz", "--paging", "off", "--idle-limit", "90",
+                   "--link-wait=7"},
                   options),
             ARGUMENTS_OK);
   EXPECT_STREQ(options.door, "d.dll");
@@ -54,6 +57,8 @@ TEST(HostArguments, EveryOptionInBothForms) {
   EXPECT_EQ(options.send, SEND_OUTBOX);
   EXPECT_STREQ(options.sz, "/opt/sz");
   EXPECT_FALSE(options.paging);
+  EXPECT_EQ(options.idleLimit, 90);
+  EXPECT_EQ(options.linkWait, 7);
   ASSERT_EQ(Parse({"--send=outbox", "--send=zmodem"}, options), ARGUMENTS_OK);
   EXPECT_EQ(options.send, SEND_ZMODEM);
 }
@@ -85,6 +90,9 @@ TEST(HostArguments, BadArgumentsSayWhatIsWrong) {
       {{"--gui", "127.0.0.1"}, "--gui"},
       {{"--gui", "127.0.0.1:70000"}, "--gui"},
       {{"--dial-up-wait", "0"}, "--dial-up-wait wants seconds from 1 to"},
+      {{"--idle-limit", "0"}, "--idle-limit wants seconds from 1 to 86400"},
+      {{"--idle-limit", "86401"}, "--idle-limit wants seconds from 1 to 86400"},
+      {{"--link-wait", "0"}, "--link-wait wants seconds from 1 to 3600"},
       {{"--help=yes"}, "--help takes no value"},
       {{"--send", "xmodem"}, "--send wants zmodem or outbox"},
       {{"--send", "ZMODEM"}, "--send wants zmodem or outbox"},

@@ -95,6 +95,9 @@ TEST(TelnetFilter, TheWindowSizeComesFromNaws) {
       {"a 255 inside is doubled", IAC + SB + NAWS + std::string("\x01", 1) + IAC + IAC +
                                       std::string("\0\x28", 2) + IAC + SE, 511, 40},
       {"a report too short says nothing", IAC + SB + NAWS + std::string("\0\x50", 2) + IAC + SE, 0, 0},
+      {"a report too long says nothing",
+       IAC + SB + NAWS + std::string("\0\x50\0\x1e\0", 5) + IAC + SE, 0, 0},
+      {"nor one far too long", IAC + SB + NAWS + std::string(300, '\x10') + IAC + SE, 0, 0},
       {"another option's data is no size",
        IAC + SB + TTYPE + std::string("\0\x50\0\x1e", 4) + IAC + SE, 0, 0},
   };

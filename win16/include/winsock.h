@@ -104,6 +104,12 @@ typedef WSADATA *LPWSADATA;
 
 inline u_short htons(u_short value) { return (u_short)((value << 8) | (value >> 8)); }
 inline u_short ntohs(u_short value) { return htons(value); }
+// The byte swaps are done here, not by WINSOCK.DLL's htonl and ntohl: one call
+// fewer out of the library for a job of four bytes.
+inline u_long htonl(u_long value) {
+  return value << 24 | (value & 0xff00) << 8 | (value >> 8 & 0xff00) | value >> 24;
+}
+inline u_long ntohl(u_long value) { return htonl(value); }
 
 extern "C" {
 int WSAStartup(WORD version, LPWSADATA data);
