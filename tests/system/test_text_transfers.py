@@ -69,11 +69,15 @@ def test_show_displays_the_file_and_removes_it(text_door, start_ftp_server, ftp_
 
 BINARY_QUESTION = "This looks like a binary file; show it anyway (Y/N)? "
 # Files of a folder of the test's own; the first block is the first 246 bytes.
+# The shown file's controls reach the caller as stand-ins, so each file has a
+# plain word that tells whether it was shown.
 SHOWN_FILES = {
     "nul-first.bin": b"MZ\x00\x01binary\n",
     "nul-later.txt": b"a" * 246 + b"\x00 after the first block\n",
     "plain.txt": b"only text\n",
 }
+SHOWN_WORDS = {"nul-first.bin": "binary", "nul-later.txt": "after the first block",
+               "plain.txt": "only text"}
 
 
 @pytest.mark.parametrize("ask, name, answer, asked, shown", [
@@ -98,7 +102,7 @@ def test_a_show_that_looks_binary_asks_first(text_door, start_ftp_server, served
         visit.caller.send(answer)
     rest = visit.expect(BROWSE_MENU)
     assert (BINARY_QUESTION in rest) is False
-    assert (host_text(SHOWN_FILES[name]) in rest) is shown, rest
+    assert (SHOWN_WORDS[name] in rest) is shown, rest
     assert door.transfer_files() == {}
     visit.back_to_server_menu()
     visit.leave()
