@@ -25,6 +25,8 @@ picture of each step under run/screens/.
 """
 
 import argparse
+import fcntl
+import itertools
 import os
 import signal
 import socket
@@ -43,6 +45,7 @@ from gui_walk import Walk  # noqa: E402
 BIN = REPO / "build" / "win32" / "bin"
 RUN = REPO / "run"
 HOST = "127.0.0.1"
+NAME_LENGTH = 30  # the longest caller's name the host and the terminal take
 CALLER_PREFIX = REPO / "build" / "wineprefix-caller-x11"
 # The door's folder on the BBS machine's C: drive and the terminal's on the
 # caller's: the same Windows path names two different folders.
@@ -124,17 +127,42 @@ def wait_for_listening(host_log, log_start, port, process, timeout=60.0):
     raise SystemExit(f"demo: zenko-host.exe did not listen on {HOST}:{port} in {timeout:.0f} s")
 
 
+def claim_prefix(base):
+    """The BBS machine's Wine prefix for this demo, and the lock that holds it
+    while the demo runs: base, or when other demos hold it, a copy of its own
+    beside it (made once, kept for later runs), so that each demo's door reads
+    its own ZENKO.INI."""
+    for number in itertools.count(1):
+        prefix = base if number == 1 else base.with_name(f"{base.name}-demo{number}")
+        # Beside the prefix, not in it: a copy must not carry the lock along.
+        lock = open(base.with_name(f"{prefix.name}.demo-lock"), "w")
+        try:
+            fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        except BlockingIOError:
+            lock.close()
+            continue
+        if not (prefix / ".zenko-ready").exists():
+            print(f"demo: another demo runs in {base}; this one gets a prefix of its own, "
+                  f"{prefix} (copied once)", flush=True)
+            partial = base.with_name(f"{prefix.name}.copying")
+            subprocess.run(["rm", "-rf", str(partial), str(prefix)], check=True)
+            subprocess.run(["cp", "-a", str(base), str(partial)], check=True)
+            partial.rename(prefix)
+        return prefix, lock
+
+
 def write_door_ini(env, folder, download_log, long_names):
     ini = Path(env["WINEPREFIX"]) / "drive_c" / "windows" / "ZENKO.INI"
     # The demo's server is on 127.0.0.1, which door_ini lets callers reach; a
     # graphical terminal gets each download too, a broken download is resumed,
     # and the keys that a caller would miss most are on: the progress line,
-    # plain errors and, for a text caller, long names (the graphical terminal
-    # takes 8.3 names only).
+    # plain errors, the question before a binary Show and, for a text caller,
+    # long names (the graphical terminal takes 8.3 names only).
     ini.write_bytes(door_ini({"Folder": folder + "\\",
                               "Listing": windows_path(download_log),
                               "SendDownloads": 1, "Resume": 1, "Progress": 1,
-                              "LongNames": 1 if long_names else 0, "PlainErrors": 1}))
+                              "LongNames": 1 if long_names else 0, "PlainErrors": 1,
+                              "AskBeforeBinaryShow": 1}))
     return ini
 
 
@@ -267,19 +295,26 @@ def main():
                              f"client {WIN16_BUILD.client.relative_to(REPO)} (default: the Win32 "
                              f"builds, {WIN32_BUILD.real_door.relative_to(REPO)} and "
                              f"{WIN32_BUILD.client.relative_to(REPO)})")
+    # ./zenko demo checks the options this way before its set-up and build.
+    parser.add_argument("--check-only", action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()
     send = args.send
-    build = WIN16_BUILD if args.win16 else WIN32_BUILD
-    door = build.real_door
-    for path in (door, build.client):
-        if not path.exists():
-            raise SystemExit(f"demo: {path} is missing: build with ./zenko build")
+    if not 1 <= len(args.name) <= NAME_LENGTH or not args.name.isprintable():
+        parser.error(f"--name takes 1 to {NAME_LENGTH} printable characters, not "
+                     f"{len(args.name)}: {args.name!r}")
 
     for port, what in ((args.ftp_port, "FTP"), (args.telnet_port, "telnet"),
                        (args.gui_port, "GUI")):
         if not port_is_free(port):
             raise SystemExit(f"demo: {HOST}:{port} ({what}) is in use; pick another with "
                              f"--{what.lower()}-port")
+    if args.check_only:
+        return
+    build = WIN16_BUILD if args.win16 else WIN32_BUILD
+    door = build.real_door
+    for path in (door, build.client):
+        if not path.exists():
+            raise SystemExit(f"demo: {path} is missing: build with ./zenko build")
 
     sample = REPO / "build" / "sample"
     make_sample.make_sample(sample)
@@ -289,6 +324,8 @@ def main():
         folder.mkdir(parents=True, exist_ok=True)
     log_start = host_log.stat().st_size if host_log.exists() else 0
     env = wine_environment()
+    prefix, prefix_lock = claim_prefix(Path(env["WINEPREFIX"]))
+    env["WINEPREFIX"] = str(prefix)
     # Where files reach the caller's side, and what is there already.
     if args.gui:
         callers_side = drive_c_path(CALLER_PREFIX, GUI_DOWNLOADS)
@@ -328,6 +365,7 @@ def main():
     finally:
         stop(host)
         stop(ftp)
+        prefix_lock.close()
     print(f"\nThe demo has stopped. Transfer folder: {transfer}\n"
           f"Download log: {download_log}\nHost log: {host_log}")
     arrived = new_files(callers_side, had)

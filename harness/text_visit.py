@@ -278,10 +278,11 @@ class TextDoor:
         self.download_log = download_log
         self.please_wait = please_wait
 
-    def visit(self, name="John Smith", binary=False):
+    def visit(self, name="John Smith", binary=False, window=None):
         """A caller who has entered the door and sees the server menu; with
-        binary, one whose telnet takes binary mode (for ZMODEM)."""
-        caller = self.host.call(name, binary=binary)
+        binary, one whose telnet takes binary mode (for ZMODEM); with window
+        (columns, rows), one whose telnet reports that size."""
+        caller = self.host.call(name, binary=binary, window=window)
         caller.expect(CLEAR_SCREEN)
         visit = Visit(caller, self)
         visit.server_menu()

@@ -7,6 +7,7 @@
 #include "core/file_pages.h"
 #include "gui_link.h"
 #include "host_log.h"
+#include "line_input.h"
 #include "common/fixed_text.h"
 #include "common/host_command_codes.h"
 #include "common/read_decimal.h"
@@ -50,20 +51,24 @@ void Pause(Node &node) {
   SendRaw(node, PAUSE_PROMPT);
   ReadKey(node);
   SendRaw(node, "\r\x1b[K");  // the prompt is gone again
+  ScreenRead(node.screen);
 }
 
 void GetLine(Node &node, char *data) {
   if (!data) return;
   NoteCannotWait(node, "GetLine");
-  // The maximum comes in the buffer; none, or one beyond it, is the buffer itself.
+  // The maximum comes in the buffer, as the width of the door's field for the
+  // answer: its terminator included, as the door's 50-byte names are asked for
+  // with "50". None, or one beyond it, is the buffer itself.
   data[HOST_ANSWER_WIDTH - 1] = '\0';
   size_t maxLength = HOST_ANSWER_WIDTH - 1;
   if (data[0] >= '0' && data[0] <= '9') {
     long asked = ReadDecimal(data);
-    if (asked < (long)maxLength) maxLength = (size_t)asked;
+    if (asked <= (long)maxLength) maxLength = asked > 0 ? (size_t)asked - 1 : 0;
   }
   char line[HOST_ANSWER_WIDTH];
-  ReadLine(node, line, sizeof line, maxLength);
+  ReadAnswer(node, line, sizeof line, maxLength);
+  ScreenRead(node.screen);
   Answer(data, HOST_ANSWER_WIDTH, line);
 }
 
@@ -78,6 +83,7 @@ void AskYesNo(Node &node, char *data) {
     if (key == 'y' || key == 'Y' || key == 'n' || key == 'N') {
       bool yes = key == 'y' || key == 'Y';
       SendRaw(node, yes ? "Yes\r\n" : "No\r\n");
+      ScreenRead(node.screen);
       AnswerFlag(data, yes);
       return;
     }
@@ -107,6 +113,7 @@ void GetMenuKey(Node &node, char *data) {
       char echo[4] = {(char)chosen, '\r', '\n', '\0'};
       SendRaw(node, echo);
     }
+    ScreenRead(node.screen);
     AnswerKey(data, chosen);
     return;
   }
@@ -133,8 +140,12 @@ PageAnswer AskMore(Node &node) {
   return answer;
 }
 
-// Sends a piece of the file a page at a time; false once the caller has
-// stopped the file (or is gone).
+unsigned WindowRows(const Node &node) {
+  return node.telnetIn.windowRows ? node.telnetIn.windowRows : (unsigned)PAGE_DEFAULT_ROWS;
+}
+
+// Sends a piece of the file a page at a time, each page as the caller's window
+// is when it begins; false once the caller has stopped the file (or is gone).
 bool ShowPages(Node &node, PageCount &pages, const char *text, size_t length) {
   while (!node.gone) {
     size_t fits = FitPage(pages, text, length);
@@ -143,7 +154,7 @@ bool ShowPages(Node &node, PageCount &pages, const char *text, size_t length) {
     length -= fits;
     if (length == 0) return true;
     switch (AskMore(node)) {
-      case PAGE_GO_ON: NextPage(pages); break;
+      case PAGE_GO_ON: NextPage(pages, WindowRows(node), node.telnetIn.windowColumns); break;
       case PAGE_NON_STOP: pages.rows = 0; break;
       case PAGE_STOP: return false;
     }
@@ -153,8 +164,10 @@ bool ShowPages(Node &node, PageCount &pages, const char *text, size_t length) {
 
 // The file goes out as it is read, every line end as CR LF (CR CR LF as one).
 // With paging on it stops after each screenful of the caller's window (its
-// telnet's NAWS report, else PAGE_DEFAULT_ROWS). The handle is closed before
-// the command returns, so the door may delete the file at once.
+// telnet's NAWS report, else PAGE_DEFAULT_ROWS); the first page is what is
+// left below the rows written since the screen was cleared or the caller last
+// answered, so that a listing's header stays above it. The handle is closed
+// before the command returns, so the door may delete the file at once.
 void ShowFile(Node &node, const char *name) {
   char path[HOST_PATH_WIDTH];
   if (!name || !name[0]) {
@@ -163,10 +176,12 @@ void ShowFile(Node &node, const char *name) {
   }
   HANDLE file = OpenDoorFile(node, "ShowFile", name, path, sizeof path);
   if (file == INVALID_HANDLE_VALUE) return;
+  KeepListingNames(node, path, file);
   PageCount pages;
-  unsigned rows = node.telnetIn.windowRows ? node.telnetIn.windowRows : (unsigned)PAGE_DEFAULT_ROWS;
   // Only the node's own visit can wait for the answer to a prompt.
-  StartPages(pages, options->paging && OnVisitOf(node) ? rows : 0, node.telnetIn.windowColumns);
+  StartPages(pages, options->paging && OnVisitOf(node) ? WindowRows(node) : 0,
+             node.telnetIn.windowColumns);
+  PlaceFirstPage(pages, node.screen.row, node.screen.column);
   LineEndFold fold = LineEndFold();
   char buffer[4096];
   char folded[sizeof buffer + LINE_END_FOLD_EXTRA];
@@ -186,6 +201,7 @@ void ShowFile(Node &node, const char *name) {
 void GetKey(Node &node, char *data) {
   NoteCannotWait(node, "GetKey");
   AnswerKey(data, ReadKey(node));
+  ScreenRead(node.screen);
 }
 
 void RunDialUp(Node &node, const char *commandText) {
@@ -409,32 +425,4 @@ int ReadKey(Node &node) {
   WaitForInput(node);
   if (node.gone) return -1;
   return TakeInput(node);
-}
-
-void ReadLine(Node &node, char *line, size_t width, size_t maxLength) {
-  size_t length = 0;
-  line[0] = '\0';
-  if (maxLength > width - 1) maxLength = width - 1;
-  for (;;) {
-    int key = ReadKey(node);
-    if (key < 0) {
-      line[0] = '\0';
-      return;
-    }
-    if (key == '\r') {
-      SendRaw(node, "\r\n");
-      return;
-    }
-    if (key == '\b' || key == 127) {
-      if (length > 0) {
-        line[--length] = '\0';
-        SendRaw(node, "\b \b");
-      }
-      continue;
-    }
-    if (key < ' ' || key == 255 || length >= maxLength) continue;
-    line[length++] = (char)key;
-    line[length] = '\0';
-    SendRaw(node, &line[length - 1], 1);
-  }
 }

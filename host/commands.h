@@ -24,9 +24,7 @@ const char *SendFileName(Node &node, const char *request);
 bool RegisterNodeWindowClass();
 HWND CreateNodeWindow();
 
-// The caller's input, shared with the visit's own prompts. ReadKey gives -1 when
-// the caller is gone (or nothing is typed and this code cannot wait). ReadLine
-// echoes what is typed, takes backspace, keeps at most maxLength characters and
-// ends at Enter; a caller who goes meanwhile leaves it empty.
+// The caller's input, shared with the visit's own prompts (line_input.h reads
+// lines). ReadKey gives -1 when the caller is gone (or nothing is typed and this
+// code cannot wait).
 int ReadKey(Node &node);
-void ReadLine(Node &node, char *line, size_t width, size_t maxLength);

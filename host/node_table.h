@@ -7,6 +7,8 @@
 
 #include "core/arguments.h"
 #include "core/caller_codes.h"
+#include "core/line_editor.h"
+#include "core/screen_cursor.h"
 #include "common/link_messages.h"
 #include "core/telnet_codec.h"
 
@@ -95,6 +97,9 @@ struct Node {
   size_t inputStart, inputCount;
   OutputQueue output;
   NodeLink link;  // NODE_GUI only
+  ScreenCursor screen;   // where the telnet output has left the caller's cursor
+  LineHistory answers;   // the caller's last answers at the door's prompts
+  ListingNames listing;  // the names of the last listing shown, for Tab
 };
 
 extern Node nodeTable[HOST_MAX_NODES];

@@ -25,6 +25,7 @@ void Queue(Node &node, const unsigned char *bytes, size_t length) {
     HoldCallerOutput(node, bytes, length);
     return;
   }
+  if (!node.relay) TrackScreen(node.screen, bytes, length, node.telnetIn.windowColumns);
   QueueOutput(node, bytes, length);
 }
 

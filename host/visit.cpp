@@ -4,6 +4,7 @@
 #include "door_library.h"
 #include "fibers.h"
 #include "host_log.h"
+#include "line_input.h"
 #include "common/fixed_text.h"
 #include "telnet.h"
 

@@ -22,8 +22,10 @@ enum ZmodemLimits {
   HELD_SIZE = 8192,        // output for the caller from outside the transfer
   BINARY_WAIT_MS = 10000,  // for the caller's answers to binary mode
   // No byte from sz and none from the caller for this long: the send has stalled.
-  // sz gives up on a silent receiver by itself after about 30 s.
   STALL_LIMIT_MS = 60000,
+  // sz has begun and no ZMODEM header has come from the caller's side for this
+  // long: nothing there receives (sz itself would wait about 30 s).
+  RECEIVER_WAIT_MS = 10000,
 };
 
 }  // namespace
@@ -42,6 +44,7 @@ struct ZmodemRelay {
   ZmodemCancelWatch cancel;
   ZmodemReport report;  // the end of what they said
   DWORD lastProgress;
+  DWORD szConnected;  // GetTickCount() when sz connected
 };
 
 namespace {
@@ -174,7 +177,7 @@ void AcceptSz(Node &node, ZmodemRelay &relay) {
   CloseRelaySocket(node, relay.listener);
   relay.sz = accepted;
   WSAAsyncSelect(relay.sz, node.window, WM_ZMODEM_EVENT, FD_READ | FD_WRITE | FD_CLOSE);
-  relay.lastProgress = GetTickCount();
+  relay.lastProgress = relay.szConnected = GetTickCount();
 }
 
 // Asks for binary mode both ways and waits for the caller's answers.
@@ -252,7 +255,7 @@ void PushToSz(ZmodemRelay &relay) {
   }
 }
 
-enum RelayEnd { RELAY_SZ_ENDED, RELAY_CALLER_GONE, RELAY_STALLED, RELAY_OVERFLOW };
+enum RelayEnd { RELAY_SZ_ENDED, RELAY_CALLER_GONE, RELAY_STALLED, RELAY_NO_RECEIVER, RELAY_OVERFLOW };
 
 // Relays until sz has ended (both its sockets closed) or the send cannot go on.
 // Between rounds the visit waits for the next message: a socket notification of
@@ -268,9 +271,16 @@ RelayEnd RunRelay(Node &node, ZmodemRelay &relay) {
     // sz has ended once its shell's output closes; it may never have connected.
     bool connectionOver = relay.szEnded || relay.sz == INVALID_SOCKET;
     if (connectionOver && relay.szSaidEnded) return RELAY_SZ_ENDED;
-    DWORD idle = GetTickCount() - relay.lastProgress;
+    DWORD now = GetTickCount();
+    DWORD idle = now - relay.lastProgress;
     if (idle >= STALL_LIMIT_MS) return RELAY_STALLED;
-    WaitForMessage(node, STALL_LIMIT_MS - idle);
+    DWORD wait = STALL_LIMIT_MS - idle;
+    if (relay.sz != INVALID_SOCKET && !relay.cancel.answered) {
+      DWORD unanswered = now - relay.szConnected;
+      if (unanswered >= RECEIVER_WAIT_MS) return RELAY_NO_RECEIVER;
+      if (RECEIVER_WAIT_MS - unanswered < wait) wait = RECEIVER_WAIT_MS - unanswered;
+    }
+    WaitForMessage(node, wait);
   }
 }
 
@@ -325,6 +335,11 @@ ZmodemOutcome Transfer(Node &node, ZmodemRelay &relay, char *detail, size_t widt
     case RELAY_STALLED:
       FormatText(detail, width, ": nothing moved for %d s, sz stopped", STALL_LIMIT_MS / 1000);
       outcome = ZMODEM_FAILED;
+      break;
+    case RELAY_NO_RECEIVER:
+      FormatText(detail, width, ": no ZMODEM header from the caller in %d s, sz stopped",
+                 RECEIVER_WAIT_MS / 1000);
+      outcome = ZMODEM_NO_RECEIVER;
       break;
     case RELAY_OVERFLOW:
       CopyText(detail, width, ": the caller sent more than sz read, sz stopped");

@@ -52,7 +52,7 @@ bool OpenLocalFile(Session &session, const char *path);
 void CloseLocalFile(Session &session);
 // Closes localFile if open and deletes path; the operation's file is gone.
 void DiscardLocalFile(Session &session, const char *path);
-// The listing file of the node: Folder + "LIST|NODE#|.CMD", expanded by the host.
+// The listing file of the node: Folder + LISTING_FILE_PATTERN, expanded by the host.
 bool OpenListingFile(Session &session);
 // The file of a Show or download: MakeUniqueLocalName and creating localPath,
 // or, for a download that goes on from the node's kept part, that part opened

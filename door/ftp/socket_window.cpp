@@ -212,6 +212,7 @@ void OnReplyWaitTimer(Session &session) {
 void OnDataConnected(Session &session) {
   // A download that goes on from its part counts from the part's length.
   session.bytesReceived = session.resumeFrom;
+  session.nulInFirstBlock = 0;
   char command[COMMAND_WIDTH];
   switch (session.state) {
     case CS_LIST_CONNECTING:
@@ -249,6 +250,15 @@ void OnDataConnected(Session &session) {
 // and no message dispatch, so no other event can start in between.
 char receivedBlock[READ_BLOCK_LARGEST];
 
+// The first block is the file's first ReadBlock bytes, however many receives
+// bring them.
+void NoteNulInFirstBlock(Session &session, const char *bytes, int count) {
+  if (session.bytesReceived >= (ByteCount)doorConfig.readBlock) return;
+  size_t inFirst = (size_t)doorConfig.readBlock - (size_t)session.bytesReceived;
+  if (inFirst > (size_t)count) inFirst = (size_t)count;
+  if (memchr(bytes, '\0', inFirst) != NULL) session.nulInFirstBlock = 1;
+}
+
 // One receive of at most ReadBlock bytes on the data connection. Returns false
 // when nothing more is to be read now.
 bool ReceiveData(Session &session) {
@@ -279,7 +289,10 @@ bool ReceiveData(Session &session) {
   bool stored = shown ? EventsOf(session).storeShownData(session, buffer, received)
                       : WriteLocalFile(session, buffer, received);
   if (stored) {
-    if (IsReceivingFile(session.state)) session.bytesReceived += received;
+    if (IsReceivingFile(session.state)) {
+      NoteNulInFirstBlock(session, buffer, received);
+      session.bytesReceived += received;
+    }
   } else {
     session.aborted = 1;
     CloseSocketField(session.dataSocket);

@@ -4,6 +4,7 @@
 
 #include "common/fixed_text.h"
 #include "common/host_commands.h"
+#include "common/listing_file.h"
 #include "core/download_record.h"
 #include "core/local_names.h"
 #include "ftp/control_state.h"
@@ -80,7 +81,7 @@ bool StoreAsReceived(Session &session, const char *bytes, int count) {
 
 bool OpenListingFile(Session &session) {
   CopyText(session.listingPath, doorConfig.folder);
-  AppendText(session.listingPath, "LIST|NODE#|.CMD");
+  AppendText(session.listingPath, LISTING_FILE_PATTERN);
   ExpandCodes(session.nodeWindow, session.listingPath, sizeof session.listingPath);
   return OpenLocalFile(session, session.listingPath);
 }

@@ -100,6 +100,7 @@ void ReadDoorConfig() {
 
   c.traceStates = ReadSwitch("Trace");
   c.sendDownloads = ReadSwitch("SendDownloads");
+  c.askBeforeBinaryShow = ReadSwitch("AskBeforeBinaryShow");
   c.showColours = ReadSwitch("ShowColours");
   c.plainErrors = ROOMY_KEYS_BUILT && ReadSwitch("PlainErrors");
   c.longNames = ROOMY_KEYS_BUILT && ReadSwitch("LongNames");

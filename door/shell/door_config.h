@@ -55,6 +55,9 @@ struct DoorConfig {
   // asks SIZE before RETR when its size is not known yet, and the GUI status
   // line says "done" when a download ends.
   bool progress;
+  // AskBeforeBinaryShow=1: a Show whose first block holds NUL bytes asks the
+  // text caller before the file is shown; 0 shows every file as it came.
+  bool askBeforeBinaryShow;
   // Resume=1: a download that breaks keeps its part and a note of it, and the
   // node's next download of the same file goes on from there (REST).
   bool resume;

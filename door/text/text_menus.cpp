@@ -42,6 +42,16 @@ void ErasePleaseWait(HWND node) {
   CursorBack(node, length);
 }
 
+// A file that looks binary is shown only when the caller wants it; without
+// AskBeforeBinaryShow every file is shown as it came.
+bool WantsShown(Session &session) {
+  if (!doorConfig.askBeforeBinaryShow || !session.nulInFirstBlock) return true;
+  PutText(session.nodeWindow, "This looks like a binary file; show it anyway (Y/N)? ");
+  bool wanted = AskYesNo(session.nodeWindow);
+  PutLine(session.nodeWindow, "");
+  return wanted;
+}
+
 void AskRemoteName(Session &session, bool download) {
   PutText(session.nodeWindow, "Name: ");
   GetLine(session.nodeWindow, 50, session.remoteName, sizeof session.remoteName);
@@ -154,7 +164,7 @@ void BrowseWaitLoop(Session &session) {
       PutLine(node, "");
       session.counterDrawn = 0;  // the counter's line has ended
       if (CurrentFileExists(session, session.localPath)) {
-        ShowFile(node, session.localPath);
+        if (WantsShown(session)) ShowFile(node, session.localPath);
         DeleteCurrentFile(session, session.localPath);
       }
       BrowseMenu(session);

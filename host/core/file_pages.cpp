@@ -84,4 +84,14 @@ size_t FitPage(PageCount &count, const char *text, size_t length) {
   return length;
 }
 
-void NextPage(PageCount &count) { count.filled = 0; }
+void PlaceFirstPage(PageCount &count, unsigned rowsUsed, unsigned column) {
+  count.filled = count.rows > 1 && rowsUsed + 2 <= count.rows ? rowsUsed : 0;
+  count.column = column < count.columns ? column : count.columns;
+  count.rowOpen = count.column > 0;
+}
+
+void NextPage(PageCount &count, unsigned rows, unsigned columns) {
+  count.filled = 0;
+  count.rows = rows;
+  count.columns = columns > 0 ? columns : (unsigned)PAGE_DEFAULT_COLUMNS;
+}

@@ -39,8 +39,15 @@ struct PageCount {
 
 void StartPages(PageCount &count, unsigned rows, unsigned columns);
 
+// The first page begins where the cursor stands: rowsUsed rows of the screen
+// are taken (what is above the file stays on the screen), when that leaves the
+// page a row at least; the cursor is at column of its row.
+void PlaceFirstPage(PageCount &count, unsigned rowsUsed, unsigned column);
+
 // How many bytes of text fit on the page; when fewer than length, the page is
 // full and the rest begins the next one (after the caller's answer, NextPage).
 size_t FitPage(PageCount &count, const char *text, size_t length);
 
-void NextPage(PageCount &count);
+// The next page, on the screen as the caller's window now is (rows 0 or
+// columns 0 as in StartPages).
+void NextPage(PageCount &count, unsigned rows, unsigned columns);

@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
     // A page ended by the prompt has at most its rows' line ends, a cut CR LF aside.
     if (full && rows > 1) FUZZ_CHECK(LineEnds(page) <= rows - 1);
     shown += page;
-    if (full) NextPage(count);
+    if (full) NextPage(count, rows, columns);
   }
   FUZZ_CHECK(shown == folded);
   return 0;

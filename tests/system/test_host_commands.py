@@ -63,14 +63,19 @@ def test_clear_screen_and_cursor_back_are_ansi(caller):
     assert "\x1b[" not in seen and "<<back:0>>" in seen
 
 
+# The maximum is the width of the door's field, its terminator included: "50"
+# takes 49 characters, as many as the door's 50-byte names hold.
 @pytest.mark.parametrize("maximum, typed, line", [
-    ("5", "abcdefg\b\bxy", "abcxy"),         # the limit holds, backspace frees room
+    ("5", "abcdefg\b\bxy", "abxy"),          # the limit holds, backspace frees room
+    ("50", "x" * 60, "x" * 49),              # the door's names
     ("5", "ab\x7f\x7fcd", "cd"),             # DEL erases as backspace does
     ("5", "\b\bab", "ab"),                   # backspace on an empty line does nothing
-    ("10", "a\x01b\x1bc", "abc"),            # control keys are no characters
+    ("10", "a\x01b\x07c", "abc"),            # control keys are no characters
     ("0", "abc", ""),
+    ("1", "abc", ""),                        # room for the terminator only
     ("999", "x" * 300, "x" * 255),           # never beyond the door's 256-byte buffer
-], ids=["limit", "delete", "empty-backspace", "control-keys", "zero", "buffer-bound"])
+], ids=["limit", "door-name", "delete", "empty-backspace", "control-keys", "zero", "one",
+        "buffer-bound"])
 def test_get_line(caller, maximum, typed, line):
     caller.send("L")
     caller.expect("max? ")
@@ -84,11 +89,11 @@ def test_get_line(caller, maximum, typed, line):
 def test_get_line_echo_shows_the_erasing(caller):
     caller.send("L")
     caller.expect("max? ")
-    caller.send_line("3")
+    caller.send_line("4")
     caller.expect("line? ")
     caller.send("abcd\bX\r")
-    # d is beyond the limit: no echo; the backspace erases c on the screen.
-    assert caller.expect("\r\n") == "abc\b \bX\r\n"
+    # d is beyond the limit: the bell, no echo; the backspace erases c on the screen.
+    assert caller.expect("\r\n") == "abc\a\b \bX\r\n"
 
 
 def test_enter_as_cr_lf_and_bare_lf(caller):

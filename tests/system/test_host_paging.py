@@ -8,7 +8,7 @@ import socket
 import pytest
 
 from ftp_servers import ftp_tree, start_ftp_server  # noqa: F401 (fixtures)
-from host_harness import IAC, SB, SE, windows_path
+from host_harness import IAC, NAWS, SB, SE, windows_path
 from text_visit import BROWSE_MENU, text_door  # noqa: F401 (fixture)
 
 PROMPT = "testdoor> "
@@ -127,6 +127,20 @@ def test_cr_cr_lf_is_one_line_end_and_pages_as_such(start_host, files):
     assert caller.expect("<<shown:") == ERASE + lines(30, 100) + "<<shown:"
 
 
+def test_a_resized_window_pages_by_its_new_size_from_the_next_page(start_host, files):
+    host = start_host()
+    caller = host.call("John Smith", window=(80, 30))
+    caller.expect(PROMPT)
+    show(caller, files, "LIST1.CMD")
+    assert caller.expect(MORE).endswith(lines(1, 29) + MORE)
+    # The new size comes before the answer, as a telnet sends it when its
+    # window changes.
+    caller.send(bytes([IAC, SB, NAWS, 0, 80, 0, 10, IAC, SE]) + b"y")
+    assert caller.expect(MORE) == ERASE + lines(30, 38) + MORE
+    caller.send(bytes([IAC, SB, NAWS, 0, 80, 0, 40, IAC, SE]) + b"y")
+    assert caller.expect(MORE) == ERASE + lines(39, 77) + MORE
+
+
 def test_the_real_doors_long_listing_stops_and_the_door_goes_on(text_door, start_ftp_server,
                                                                tmp_path):
     root = tmp_path / "ftp"
@@ -142,7 +156,10 @@ def test_the_real_doors_long_listing_stops_and_the_door_goes_on(text_door, start
     visit.choose("C")
     visit.answer("Directory: ", "many")
     page = visit.expect(MORE)
-    assert "file020.txt" in page and "file099.txt" not in page, page
+    # The first page leaves the header above it: the banner, its empty line,
+    # "Server:" and "Directory:" take four of the 23 rows.
+    header = "\r\nServer:    127.0.0.1\r\nDirectory: /many\r\n"
+    assert header in page and "file018.txt" in page and "file019.txt" not in page, page
     visit.caller.send("n")
     # The rest of the listing is not shown; the door goes on to its menu.
     rest = visit.expect(BROWSE_MENU)

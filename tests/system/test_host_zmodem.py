@@ -174,15 +174,19 @@ def test_hanging_up_during_a_transfer_frees_the_node(host, tmp_path):
 
 def test_a_telnet_without_a_zmodem_receiver_is_told_why(host, tmp_path):
     # A telnet that takes binary mode but has nothing behind it that speaks
-    # ZMODEM: sz gives up on the silent receiver after its own timeout.
+    # ZMODEM: the host stops sz when no ZMODEM header has come back, well
+    # before sz would give up on the silent receiver by itself.
     source = tmp_path / "INDEX0"
     caller = offer(host, source, b"index\n")
     caller.expect("INDEX0 was not sent: no ZMODEM receiver answered (your terminal did not start "
                   "a ZMODEM download).\r\n" + sent_marker(source), timeout=120)
     caller.expect(PROMPT)
-    line = host.wait_for_log(f"SendFile {windows_path(source)} by ZMODEM: no ZMODEM receiver "
-                             "answered", node=1)
-    assert "sz exit status" in line.text
+    host.wait_for_log(f"SendFile {windows_path(source)} by ZMODEM: no ZMODEM receiver "
+                      "answered: no ZMODEM header from the caller in 10 s, sz stopped", node=1)
+    deadline = time.monotonic() + 10
+    while sz_processes(source) and time.monotonic() < deadline:
+        time.sleep(0.1)
+    assert sz_processes(source) == []
 
 
 def test_a_telnet_without_binary_mode_is_told(host, tmp_path):

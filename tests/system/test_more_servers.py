@@ -81,7 +81,10 @@ def show(visit, name):
 def test_the_whole_visit_in_text_mode(text_door, more_server, kind):
     server = more_server(kind)
     door = text_door()
-    visit = door.visit()
+    # A window that the header, a refusal of several lines, the listing and the
+    # menu fit: the first page leaves the header above it, and GridFTP's
+    # five-line refusal brings a 24-row screen to its last row.
+    visit = door.visit(window=(80, 40))
     visit.connect(f"127.0.0.1:{server.port}")
     login = visit.pass_login()
     if kind in ("inetutils-ftpd", "netkit-ftpd"):

@@ -81,7 +81,9 @@ def test_a_text_caller_sees_the_servers_controls_only_as_text(text_door, tmp_pat
     server = ScriptedFtpServer(*scenario.scripts).start()
     try:
         door = text_door(args=["--text", windows_path(menus)], ShowColours=colours)
-        visit = door.visit()
+        # A window that the header, the fifteen rows of the listing and the menu
+        # fit: the first page leaves the header above it.
+        visit = door.visit(window=(80, 40))
         visit.connect(f"127.0.0.1:{server.port}")
         greeting = visit.pass_login().encode("latin-1")
         listing = visit.directory_screen().listing.encode("latin-1")

@@ -242,3 +242,60 @@ def test_a_zmodem_terminal_gets_the_file_on_its_own_side(zenko_ini, tmp_path):
         demo.wait(timeout=30)
     assert "The demo has stopped." in output.read_text()
     assert not listening(ftp_port) and not listening(telnet_port)
+
+
+def test_a_name_over_30_characters_is_refused_before_anything_starts():
+    done = subprocess.run([str(REPO / "zenko"), "demo", "--gui", "--name", "x" * 31],
+                          cwd=REPO, capture_output=True, text=True, timeout=60)
+    assert done.returncode == 2
+    assert "--name takes 1 to 30 printable characters, not 31" in done.stderr
+    assert done.stdout == ""  # no set-up step, no build
+
+
+def start_demo(command, output):
+    """Starts a demo without its own caller; returns it once it waits for callers."""
+    with open(output, "wb") as printed:
+        demo = subprocess.Popen(command, cwd=REPO, stdout=printed, stderr=subprocess.STDOUT,
+                                stdin=subprocess.DEVNULL)
+    deadline = time.monotonic() + DEMO_START_TIMEOUT
+    while "Waiting for callers" not in output.read_text():
+        assert demo.poll() is None and time.monotonic() < deadline, output.read_text()
+        time.sleep(0.2)
+    return demo
+
+
+def test_two_demos_at_once_each_have_their_own_settings(tmp_path):
+    """The first through ./zenko demo, whose set-up and build say one line a
+    step; the second started while the first runs gets a Wine prefix, and so a
+    ZENKO.INI, of its own, and its host serves callers from there."""
+    ports = [(free_port_block(41), pick_port(), pick_port()) for _ in range(2)]
+    first_output, second_output = tmp_path / "first.txt", tmp_path / "second.txt"
+    demos = []
+    try:
+        first_ports = ports[0]
+        demos.append(start_demo(
+            [str(REPO / "zenko"), "demo", "--no-telnet", "--ftp-port", str(first_ports[0]),
+             "--telnet-port", str(first_ports[1]), "--gui-port", str(first_ports[2])],
+            first_output))
+        demos.append(start_demo(demo_command(*ports[1]).split() + ["--no-telnet"], second_output))
+        steps = first_output.read_text().split("\nZENKO demo\n")[0].strip().splitlines()
+        assert steps and all(re.fullmatch(r"demo: [a-z ,()]+ \.\.\. done \(\d+ s\)", step)
+                             for step in steps), steps
+        settings = []
+        for output in (first_output, second_output):
+            found = reported_paths(output.read_text().splitlines(),
+                                   r"\s+(?P<label>Door settings)\s+(?P<path>\S+)$")
+            settings.append(found["Door settings"])
+        assert settings[0] != settings[1]
+        assert settings[0] == REPO / "build" / "wineprefix" / "drive_c" / "windows" / "ZENKO.INI"
+        assert all(path.exists() for path in settings)
+        caller = Caller(ports[1][1])
+        caller.expect("Name: ")
+        caller.close()
+    finally:
+        for demo in demos:
+            demo.send_signal(signal.SIGINT)
+        for demo in demos:
+            demo.wait(timeout=30)
+    for output in (first_output, second_output):
+        assert "The demo has stopped." in output.read_text()

@@ -9,7 +9,8 @@ import time
 
 import pytest
 
-from ftp_servers import ftp_tree, ftp_tree_files, start_ftp_server  # noqa: F401 (fixtures)
+from ftp_servers import (ftp_tree, ftp_tree_files, make_tree, served_folder,  # noqa: F401
+                         start_ftp_server)
 from host_harness import windows_path
 from make_sample import BINARY_PATH
 from scripted_ftp import Expect, ScriptedFtpServer, Send
@@ -37,7 +38,9 @@ def test_show_displays_the_file_and_removes_it(text_door, start_ftp_server, ftp_
                                                kind, path):
     server = start_ftp_server(kind)
     door = text_door()
-    visit = door.visit()
+    # A window that the lines above the file, the file and the menu fit: no
+    # page prompt comes between them.
+    visit = door.visit(window=(80, 40))
     visit.enter_server(f"127.0.0.1:{server.port}")
     folder, name = path.rsplit("/", 1)
     visit.change_dir(folder)
@@ -60,6 +63,47 @@ def test_show_displays_the_file_and_removes_it(text_door, start_ftp_server, ftp_
     assert door.download_records() == []
     assert not any(text.startswith("transferred:") for text in door.host.log_texts())
 
+    visit.back_to_server_menu()
+    visit.leave()
+
+
+BINARY_QUESTION = "This looks like a binary file; show it anyway (Y/N)? "
+# Files of a folder of the test's own; the first block is the first 246 bytes.
+# The shown file's controls reach the caller as stand-ins, so each file has a
+# plain word that tells whether it was shown.
+SHOWN_FILES = {
+    "nul-first.bin": b"MZ\x00\x01binary\n",
+    "nul-later.txt": b"a" * 246 + b"\x00 after the first block\n",
+    "plain.txt": b"only text\n",
+}
+SHOWN_WORDS = {"nul-first.bin": "binary", "nul-later.txt": "after the first block",
+               "plain.txt": "only text"}
+
+
+@pytest.mark.parametrize("ask, name, answer, asked, shown", [
+    (None, "nul-first.bin", None, False, True),   # unset: every file shown as it came
+    ("1", "nul-first.bin", "n", True, False),
+    ("1", "nul-first.bin", "y", True, True),
+    ("1", "nul-later.txt", None, False, True),
+    ("1", "plain.txt", None, False, True),
+], ids=["unset", "declined", "taken", "nul-after-first-block", "text"])
+def test_a_show_that_looks_binary_asks_first(text_door, start_ftp_server, served_folder,
+                                             ask, name, answer, asked, shown):
+    server = start_ftp_server("vsftpd", root=make_tree(served_folder / "root", SHOWN_FILES))
+    settings = {"AskBeforeBinaryShow": ask} if ask else {}
+    door = text_door(**settings)
+    visit = door.visit(window=(80, 40))
+    visit.enter_server(f"127.0.0.1:{server.port}")
+    visit.choose("S")
+    visit.answer("Name: ", name)
+    visit.expect_exactly(CANCEL_HINT + "\r\n")
+    if asked:
+        visit.expect(BINARY_QUESTION)
+        visit.caller.send(answer)
+    rest = visit.expect(BROWSE_MENU)
+    assert (BINARY_QUESTION in rest) is False
+    assert (SHOWN_WORDS[name] in rest) is shown, rest
+    assert door.transfer_files() == {}
     visit.back_to_server_menu()
     visit.leave()
 

@@ -129,6 +129,21 @@ def test_browse_menu_moves_and_empty_answers(text_door, start_ftp_server, kind):
     visit.leave()
 
 
+def test_the_banner_menus_and_help_fit_79_columns(text_door):
+    # A line of 80 wraps on an 80-column terminal, and pushes the rest of a
+    # full page off the screen.
+    door = text_door()
+    visit = door.visit()
+    for key in ("L", "H"):
+        visit.choose(key)
+        visit.expect(SEND_OFFER)
+        visit.caller.send("n")
+        visit.expect_exactly("No\r\n" + SERVER_MENU)
+    shown = visit.caller.text(strip=True)
+    assert BANNER in shown and HELP in shown and SERVER_LIST in shown
+    assert [line for line in shown.split("\r\n") if len(line) > 79] == []
+
+
 def test_server_menu_list_help_and_empty_answer(text_door, tmp_path):
     door = text_door()
     visit = door.visit(binary=True)

@@ -27,7 +27,8 @@ void Report(HWND node, const char *name, const char *value) {
   LogLine(node, line);
 }
 
-// A prompt and GetLine with the given maximum, into a 256-character buffer.
+// A prompt and GetLine with the given maximum, into a 256-character buffer. The
+// maximum is the width of the answer's field, its terminator included.
 void Ask(HWND node, const char *prompt, const char *maximum, char (&answer)[HOST_ANSWER_WIDTH]) {
   PutText(node, prompt);
   CopyText(answer, maximum);
@@ -46,8 +47,8 @@ void ShowKey(HWND node, const char *name, char key) {
 void Expand(HWND node) {
   char widthText[HOST_ANSWER_WIDTH];
   char text[HOST_ANSWER_WIDTH];
-  Ask(node, "width? ", "3", widthText);
-  Ask(node, "text? ", "255", text);
+  Ask(node, "width? ", "4", widthText);
+  Ask(node, "text? ", "256", text);
   size_t width = 0;
   for (const char *p = widthText; *p >= '0' && *p <= '9'; p++) width = width * 10 + (size_t)(*p - '0');
   if (width < 1 || width > HOST_ANSWER_WIDTH) width = HOST_ANSWER_WIDTH;
@@ -91,12 +92,12 @@ bool RunCommand(HWND node, char key) {
   char text[HOST_ANSWER_WIDTH];
   switch (key) {
     case 'A':
-      Ask(node, "activity? ", "60", text);
+      Ask(node, "activity? ", "61", text);
       SetActivity(node, text);
       Report(node, "activity", text);
       break;
     case 'B':
-      Ask(node, "columns? ", "5", text);
+      Ask(node, "columns? ", "6", text);
       HostCommand(node, HC_CURSOR_BACK, text);
       Report(node, "back", text);
       break;
@@ -105,7 +106,7 @@ bool RunCommand(HWND node, char key) {
       Report(node, "cleared", "");
       break;
     case 'D':
-      Ask(node, "command? ", "200", text);
+      Ask(node, "command? ", "201", text);
       RunDialUp(node, text);
       Report(node, "dialed", text);
       break;
@@ -114,7 +115,7 @@ bool RunCommand(HWND node, char key) {
       break;
     case 'F': {
       // A leading "!" deletes the file once ShowFile has returned.
-      Ask(node, "file? ", "200", text);
+      Ask(node, "file? ", "201", text);
       bool remove = text[0] == '!';
       CopyText(answer, text + (remove ? 1 : 0));
       ShowFile(node, answer);
@@ -122,7 +123,7 @@ bool RunCommand(HWND node, char key) {
       break;
     }
     case 'G':
-      Ask(node, "log? ", "200", text);
+      Ask(node, "log? ", "201", text);
       LogLine(node, text);
       Report(node, "logged", text);
       break;
@@ -135,7 +136,7 @@ bool RunCommand(HWND node, char key) {
       ShowKey(node, "key", GetKey(node));
       break;
     case 'L': {
-      Ask(node, "max? ", "3", text);
+      Ask(node, "max? ", "4", text);
       char line[HOST_ANSWER_WIDTH];
       Ask(node, "line? ", text, line);
       char value[HOST_ANSWER_WIDTH + 16];
@@ -144,7 +145,7 @@ bool RunCommand(HWND node, char key) {
       break;
     }
     case 'M':
-      Ask(node, "keys? ", "20", text);
+      Ask(node, "keys? ", "21", text);
       CopyText(answer, text);
       HostCommand(node, HC_GET_MENU_KEY, answer);
       Report(node, "menukey", answer[0] ? answer : "empty");
@@ -166,7 +167,7 @@ bool RunCommand(HWND node, char key) {
       Report(node, "lines", "");
       break;
     case 'S':
-      Ask(node, "send? ", "200", text);
+      Ask(node, "send? ", "201", text);
       HostCommand(node, HC_SEND_FILE, text);
       Report(node, "sent", text);
       break;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/file_pages.h"
+#include "core/screen_cursor.h"
 
 namespace {
 
@@ -44,10 +45,15 @@ TEST(LineEndFold, ServersDoubledCrsAreOneLineEnd) {
   }
 }
 
-// The pages of text on a screen of rows x columns, each as the text it holds.
-std::vector<std::string> Pages(const std::string &text, unsigned rows, unsigned columns = 80) {
+// The pages of text on a screen of rows x columns, each as the text it holds;
+// the first begins below rowsUsed rows, the later ones on a window of
+// laterRows (0: the same).
+std::vector<std::string> Pages(const std::string &text, unsigned rows, unsigned columns = 80,
+                               unsigned rowsUsed = 0, unsigned column = 0, unsigned laterRows = 0) {
   PageCount count;
   StartPages(count, rows, columns);
+  PlaceFirstPage(count, rowsUsed, column);
+  if (laterRows) rows = laterRows;
   std::vector<std::string> pages;
   size_t at = 0;
   for (;;) {
@@ -56,7 +62,7 @@ std::vector<std::string> Pages(const std::string &text, unsigned rows, unsigned 
     at += fits;
     if (at == text.size()) return pages;
     if (fits == 0 && pages.size() > text.size() + 1) ADD_FAILURE() << "no progress";
-    NextPage(count);
+    NextPage(count, rows, columns);
   }
 }
 
@@ -101,6 +107,71 @@ TEST(PageCount, LongLinesWrapAndSequencesTakeNoRoom) {
   // Colour sequences are no characters: 79 letters and a colour fit one row.
   std::string coloured = "\x1b[1;33m" + std::string(79, 'c') + "\x1b[0m\r\n";
   EXPECT_EQ(Pages(coloured + coloured + coloured, 4).size(), 1u);
+}
+
+TEST(PageCount, TheFirstPageLeavesWhatIsAboveIt) {
+  // Four header rows above a listing on 24 rows: 19 lines, then whole pages.
+  std::vector<std::string> pages = Pages(Lines(1, 60), 24, 80, 4);
+  ASSERT_EQ(pages.size(), 3u);
+  EXPECT_EQ(pages[0], Lines(1, 19));
+  EXPECT_EQ(pages[1], Lines(20, 42));
+  // A cursor inside its row: the first line goes on that row.
+  EXPECT_EQ(Pages(Lines(1, 60), 24, 80, 4, 30)[0], Lines(1, 19));
+  EXPECT_EQ(Pages(std::string(60, 'x') + Lines(1, 60), 24, 80, 4, 30)[0],
+            std::string(60, 'x') + Lines(1, 18));  // it wraps there
+  // One row left is a page; none left, and the file begins a whole page.
+  EXPECT_EQ(Pages(Lines(1, 60), 24, 80, 22)[0], Lines(1, 1));
+  EXPECT_EQ(Pages(Lines(1, 60), 24, 80, 23)[0], Lines(1, 23));
+  EXPECT_EQ(Pages(Lines(1, 60), 24, 80, SCREEN_ROWS_COUNTED)[0], Lines(1, 23));
+}
+
+TEST(PageCount, AResizedWindowCountsFromTheNextPage) {
+  std::vector<std::string> pages = Pages(Lines(1, 60), 24, 80, 0, 0, 10);
+  ASSERT_GE(pages.size(), 3u);
+  EXPECT_EQ(pages[0], Lines(1, 23));
+  EXPECT_EQ(pages[1], Lines(24, 32));
+  EXPECT_EQ(pages[2], Lines(33, 41));
+}
+
+struct CursorCase {
+  const char *what;
+  std::string bytes;
+  unsigned row, column;
+};
+
+const CursorCase CURSOR_CASES[] = {
+    {"a directory header after a clear screen",
+     "old\r\n\x1b[2J\x1b[H\x1b[0;37mZENKO\r\n\r\nServer:    x\r\nDirectory: /\r\n"
+     "please wait\x1b[11D           \x1b[11D",
+     4, 0},
+    {"a line wider than the screen wraps", std::string(81, 'x'), 1, 1},
+    {"telnet commands take no room, a doubled 255 one column",
+     std::string("\xff\xfb\x01\xff\xfa\x1f\x00\x50\x00\x18\xff\xf0" "ab\xff\xff", 16), 0, 3},
+    {"a prompt erased in place", "More? \r\x1b[K", 0, 0},
+    {"a row and column position", "\r\n\r\n\x1b[5;10H", 4, 0},
+    {"cursor back, and back past the start", "abcdef\x1b[2Dx\b\x1b[99D", 0, 0},
+    {"rows are counted up to a bound", std::string(2000, '\n'), SCREEN_ROWS_COUNTED, 0},
+};
+
+TEST(ScreenCursor, FollowsTheBytesSent) {
+  for (const CursorCase &c : CURSOR_CASES) {
+    ScreenCursor cursor = ScreenCursor();
+    // In two pieces: a sequence cut between them goes on.
+    size_t half = c.bytes.size() / 2;
+    TrackScreen(cursor, (const unsigned char *)c.bytes.data(), half, 80);
+    TrackScreen(cursor, (const unsigned char *)c.bytes.data() + half, c.bytes.size() - half, 80);
+    EXPECT_EQ(cursor.row, c.row) << c.what;
+    EXPECT_EQ(cursor.column, c.column) << c.what;
+  }
+}
+
+TEST(ScreenCursor, AnAnswerMakesTheCursorsRowTheFirst) {
+  ScreenCursor cursor = ScreenCursor();
+  const char text[] = "menu\r\nchoice: x";
+  TrackScreen(cursor, (const unsigned char *)text, sizeof text - 1, 80);
+  ScreenRead(cursor);
+  EXPECT_EQ(cursor.row, 0u);
+  EXPECT_EQ(cursor.column, 9u);
 }
 
 TEST(PageCount, ATinyScreenStillMovesOn) {

@@ -1,0 +1,20 @@
+// Typed lines at the host's prompts, edited by the rules of core/line_editor.h:
+// the visit's own name prompt, and the door's GetLine, whose answers a node
+// keeps for up and down and which Tab completes from the node's last listing.
+#pragma once
+#include <stddef.h>
+
+#include <windows.h>
+
+#include "node_table.h"
+
+// Reads a line of at most maxLength characters into line (width bytes) and
+// echoes it; ends at Enter. A caller who goes meanwhile leaves it empty.
+// ReadLine is the bare line; ReadAnswer walks and keeps the node's answers and
+// completes names.
+void ReadLine(Node &node, char *line, size_t width, size_t maxLength);
+void ReadAnswer(Node &node, char *line, size_t width, size_t maxLength);
+
+// When path is the node's own listing file, its names become those that Tab
+// completes. file is open on path for reading; it is read and rewound.
+void KeepListingNames(Node &node, const char *path, HANDLE file);
