@@ -288,8 +288,9 @@ def parse_scenario(text, name="scenario"):
             scenario.settings[key.strip()] = value.strip()
         elif section == "frames":
             kind, _, payload = line.partition(" ")
-            if not kind.isdigit() and kind != "no":
-                raise ScenarioError(f"line {line_no}: a frame is KIND PAYLOAD, not {line!r}")
+            if not (kind.isdigit() or kind == "no" and payload.isdigit()):
+                raise ScenarioError(
+                    f"line {line_no}: a frame is KIND PAYLOAD or no KIND, not {line!r}")
             scenario.frames.append((kind, unescape(payload).decode("latin-1")))
         elif section == "final":
             key, equals, value = line.partition("=")
