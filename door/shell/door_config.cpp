@@ -100,6 +100,11 @@ void ReadDoorConfig() {
   char showColours[SETTING_WIDTH];
   ReadSetting("ShowColours", "0", showColours, sizeof showColours);
   c.showColours = showColours[0] == '1' && showColours[1] == '\0';
+  char resume[SETTING_WIDTH];
+  ReadSetting("Resume", "0", resume, sizeof resume);
+  c.resume = resume[0] == '1' && resume[1] == '\0';
+  ReadNumberSetting("KeepPartialDays", KEEP_PARTIAL_DAYS_DEFAULT, KEEP_PARTIAL_DAYS_SMALLEST,
+                    KEEP_PARTIAL_DAYS_LARGEST, c.keepPartialDays, c.keepPartialDaysRejected);
   ReadNumberSetting("ReadBlock", READ_BLOCK_DEFAULT, READ_BLOCK_SMALLEST, READ_BLOCK_LARGEST,
                     c.readBlock, c.readBlockRejected);
   ReadNumberSetting("ReplyTimeout", REPLY_TIMEOUT_DEFAULT, REPLY_TIMEOUT_SMALLEST,
@@ -112,6 +117,9 @@ void LogRejectedSettings(HWND node) {
                     READ_BLOCK_LARGEST, READ_BLOCK_DEFAULT);
   LogRejectedNumber(node, "ReplyTimeout", doorConfig.replyTimeoutRejected,
                     REPLY_TIMEOUT_SMALLEST, REPLY_TIMEOUT_LARGEST, REPLY_TIMEOUT_DEFAULT);
+  LogRejectedNumber(node, "KeepPartialDays", doorConfig.keepPartialDaysRejected,
+                    KEEP_PARTIAL_DAYS_SMALLEST, KEEP_PARTIAL_DAYS_LARGEST,
+                    KEEP_PARTIAL_DAYS_DEFAULT);
   LogRejectedEntries(node, "ReachNetworks", doorConfig.reachNetworksRejected,
                      "a block such as 192.168.0.0/16");
   LogRejectedEntries(node, "ReachPorts", doorConfig.reachPortsRejected,

@@ -90,6 +90,12 @@ struct Session {
   FlagField inSocketEvent;
   DeferredEvents deferredControl;
   DeferredEvents deferredData;
+  // A download that goes on from the node's kept part: the bytes the part
+  // holds (0 for a download from the start), the remote size its note gave (-1
+  // when none), and whether this download's file is the one the note names.
+  ByteCount resumeFrom;
+  ByteCount notedSize;
+  FlagField partialNoted;
 };
 
 extern HINSTANCE doorModule;

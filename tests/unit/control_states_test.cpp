@@ -45,6 +45,8 @@ TEST(ControlStates, Predicates) {
       {CS_DOWNLOAD_PASV_SENT, false, false, true, true, false, false, false},
       {CS_DOWNLOAD_RECEIVING, false, false, true, true, true, false, true},
       {CS_DOWNLOAD_DONE, false, false, false, true, false, true, true},
+      {CS_DOWNLOAD_SIZE_SENT, false, false, true, true, false, false, true},
+      {CS_DOWNLOAD_REST_SENT, false, false, true, true, false, false, true},
       {CS_FAILED, false, false, false, false, false, false, false},
   };
   for (const Case &c : cases) {
