@@ -26,6 +26,7 @@ Fixtures (import them into a test module):
     start_ftp_server  factory for a server with options, stopped after the test
 """
 
+import ftplib
 import os
 import random
 import re
@@ -104,6 +105,18 @@ def read_reply(sock_file):
             if text == code or text.startswith(code + " "):
                 break
     return lines
+
+
+def server_listing_bytes(server, directory="/"):
+    """The LIST of directory as the server sends it, fetched by a client of
+    our own (ftplib), to compare with what the door shows."""
+    with ftplib.FTP() as ftp:
+        ftp.connect(server.host, server.port, timeout=10)
+        ftp.login()
+        ftp.cwd(directory)
+        chunks = []
+        ftp.retrbinary("LIST", chunks.append)
+    return b"".join(chunks)
 
 
 def make_tree(root, files, links=None):

@@ -153,6 +153,11 @@ class Scenario:
     shown: list = None
     # [states]: every state the session enters, by name, in order.
     states: list = None
+    # [frames]: (kind, payload) of every frame of the kinds named, in order; a
+    # kind named by "no KIND" has no frame at all.
+    frames: list = None
+    # [final]: (key, value) of what holds once the run has ended, in order.
+    final: list = None
     # Every other [section] of the file, as its lines ([hostile], [file], ...).
     sections: dict = field(default_factory=dict)
 
@@ -232,7 +237,7 @@ def parse_step(line, line_no=0):
 
 # Sections that hold one item a line (escapes as in [server]), and what each
 # becomes in a Scenario.
-_LIST_SECTIONS = ("driver", "commands", "shown", "states")
+_LIST_SECTIONS = ("driver", "commands", "shown", "states", "frames", "final")
 
 
 @functools.lru_cache(maxsize=None)
@@ -281,6 +286,17 @@ def parse_scenario(text, name="scenario"):
             if not equals or not key.strip():
                 raise ScenarioError(f"line {line_no}: a setting is KEY=VALUE, not {line!r}")
             scenario.settings[key.strip()] = value.strip()
+        elif section == "frames":
+            kind, _, payload = line.partition(" ")
+            if not (kind.isdigit() or kind == "no" and payload.isdigit()):
+                raise ScenarioError(
+                    f"line {line_no}: a frame is KIND PAYLOAD or no KIND, not {line!r}")
+            scenario.frames.append((kind, unescape(payload).decode("latin-1")))
+        elif section == "final":
+            key, equals, value = line.partition("=")
+            if not equals or not key.strip():
+                raise ScenarioError(f"line {line_no}: a final fact is KEY=VALUE, not {line!r}")
+            scenario.final.append((key.strip(), unescape(value.strip()).decode("latin-1")))
         elif section == "states":
             for state in line.split():
                 if state not in state_names():

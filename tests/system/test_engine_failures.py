@@ -91,20 +91,3 @@ def test_reset_of_the_control_connection_ends_it(engine):
                   "seam=reset-control", "pwd", "limit=8000", "wait=CS_FAILED", "end=1")
     assert "Error CONNRESET from the recv() function" in run.status(), run.output
     assert run.states()[-1] in ("CS_FAILED", "CS_IDLE")
-
-
-@pytest.mark.parametrize("name", [
-    # Accepts, and never sends a greeting.
-    "silent-after-accept",
-    # Answers the login, then never answers the listing's PASV.
-    "silent-after-pasv",
-    # A download whose data connection opens and then carries nothing.
-    "silent-data",
-])
-def test_server_that_stops_answering_is_given_up(engine, name):
-    run, _ = play(engine, name)
-    assert "no answer from the server in 2 seconds" in run.status()
-    assert "no answer from the server in 2 seconds" in run.log()
-    assert run.states()[-1] in ("CS_FAILED", "CS_IDLE")
-    assert transferred(engine) == {}
-    assert engine.log_lines() == []

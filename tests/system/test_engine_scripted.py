@@ -23,16 +23,19 @@ PASSWORD = "Secret-Pw1"
 
 def play(engine, name, *steps, settings=None, password=PASSWORD):
     """Plays scenario `name`, with the file's settings and these, to the
-    driver's steps (see run_scripted); without steps, to the file's own
-    [driver] steps, and then checks what the file says must be seen. Returns
+    driver's steps (see run_scripted), by default the file's own [driver]
+    steps; played as written (its steps, no settings of the test's own), it
+    then checks what the file says must be seen. Returns
     (run, server, scenario) once the driver has ended. No text shown or
     logged may hold the password."""
     scenario = load_scenario(name)
-    as_written = not steps
-    assert scenario.driver or not as_written, f"{name} has no [driver] steps"
+    steps = list(steps) or scenario.driver
+    # The file's sections say what its own steps and settings give.
+    as_written = steps == scenario.driver and not settings
+    assert steps, f"{name} has no [driver] steps"
     server = ScriptedFtpServer(scenario).start()
     try:
-        run = run_scripted(engine, server, steps or scenario.driver,
+        run = run_scripted(engine, server, steps,
                            settings={"PassWord": PASSWORD, **scenario.settings,
                                      **(settings or {})})
     finally:
@@ -41,19 +44,84 @@ def play(engine, name, *steps, settings=None, password=PASSWORD):
     assert not leaked, f"the password was shown or logged: {leaked}"
     assert run.lost_sockets() == [], run.output
     if as_written:
-        check_case(run, server, scenario)
+        check_case(run, server, scenario, engine)
     return run, server, scenario
 
 
-def check_case(run, server, scenario):
-    """What the scenario file says must be seen: the commands (without a
-    [commands] section, those its script expects), the lines shown (in this
-    order, others between) and the states entered."""
+def check_case(run, server, scenario, engine):
+    """What the scenario file says must be seen: the server's script played
+    through, the commands (without a [commands] section, those its script
+    expects), the lines shown (in this order, others between), the states
+    entered, the frames of the kinds its [frames] names and what its [final]
+    says holds at the end."""
+    server.check()
     assert server.transcript == scenario.expected_commands(), server.commands
     if scenario.shown is not None:
         assert in_order(run.status(), scenario.shown), run.status()
     if scenario.states is not None:
         assert run.states() == scenario.states, run.output
+    if scenario.frames is not None:
+        check_frames(run, scenario.frames, engine.settings["Folder"])
+    if scenario.final is not None:
+        check_final(run, engine, scenario)
+
+
+def check_frames(run, wanted, folder):
+    """Every frame of the kinds [frames] names, exactly and in order; a path
+    in the transfer folder is written {folder}NAME."""
+    kinds = {payload if kind == "no" else kind for kind, payload in wanted}
+    listed = [(kind, payload.replace("{folder}", folder)) for kind, payload in wanted
+              if kind != "no"]
+    assert [frame for frame in run.frames() if frame[0] in kinds] == listed, run.frames()
+
+
+def check_final(run, engine, scenario):
+    """What holds once the run has ended (the keys are in scenarios/README.md):
+    session fields, the sockets left open, the transfer folder, the files sent
+    to the terminal, the log and the download log."""
+    data = data_sent(scenario)
+
+    def content(value):
+        if value == "empty":
+            return b""
+        word, _, number = value.partition(" ")
+        assert word == "data" and number.isdigit(), f"not data N or empty: {value!r}"
+        return data[int(number) - 1]
+
+    files, sent, log, records = {}, [], [], []
+    for key, value in scenario.final:
+        if key.startswith("file "):
+            files[key[5:]] = content(value)
+        elif key.startswith("sent "):
+            sent.append((engine.windows_path(key[5:]), content(value)))
+        elif key == "log":
+            log.append(value)
+        elif key == "record":
+            records.append(value)
+        elif key == "sockets":
+            open_now = [] if value == "none" else [run.session()[which + "Socket"]
+                                                   for which in value.split(" ")]
+            assert run.open_sockets() == open_now, run.output
+        elif key in ("controlSocket", "dataSocket"):
+            assert (run.session()[key] != -1) == {"open": True, "closed": False}[value], run.output
+        elif key in ("files", "sent"):
+            assert value == "none", f"{key}= takes only none"
+        else:
+            assert str(run.session()[key]) == value, run.output
+    keys = {key.split(" ")[0] for key, _ in scenario.final}
+    if keys & {"file", "files"}:
+        assert engine.files() == files
+    if keys & {"sent"}:
+        assert run.sent_files() == sent
+    if log:
+        assert run.log() == ([] if log == ["none"] else log)
+    if records:
+        wanted = []
+        for value in records:
+            if value != "none":
+                name, size, remote, server, directory = value.split(" ")
+                wanted += record(name, int(size), remote, server, directory, {today()})[0]
+        assert engine.log_lines() == wanted
 
 
 def data_sent(scenario):
@@ -100,36 +168,6 @@ def test_case_as_written(engine, name):
 
 # -- logging in ----------------------------------------------------------------
 
-# Each file holds its steps, commands, lines shown and states.
-LOGIN_CASES = [
-    # A greeting of three lines in three pieces: every line shown, USER once
-    # after the last, the password asked for and shown masked.
-    "greeting-split",
-    # Replies run together in one send, continuation lines that start with a
-    # space (ProFTPD's style) among them.
-    "replies-together",
-    # 230 straight after USER: no PASS.
-    "login-230-at-user",
-    # Lines longer than the 4096-byte line buffer: cut, handed on once.
-    "long-line",
-    "long-line-tail",
-]
-
-
-@pytest.mark.parametrize("name", LOGIN_CASES)
-def test_login(engine, name):
-    run, server, _ = play(engine, name)
-    server.check()
-    assert run.status().count("USER anonymous\r\n") == 1
-
-
-def test_long_line_is_cut_not_split(engine):
-    run, server, _ = play(engine, "long-line-tail")
-    long_lines = [s for s in run.status() if s.startswith("220-aaa")]
-    assert len(long_lines) == 1
-    assert not any(s.startswith("220 this") or s.startswith("b") for s in run.status())
-
-
 PASSWORD_CASES = [
     # (settings, caller's first and last name, the password sent)
     ({"PassWord": "Secret-Pw1", "Domain": "bbs.example"}, ("Ann", "Lee"), "Secret-Pw1"),
@@ -156,193 +194,20 @@ def test_password_choice_sent_and_masked(engine, settings, names, password):
     assert not [text for text in run.texts() if password in text]
 
 
-# -- the directory and the listing -------------------------------------------------
-
-DIRECTORY_CASES = {
-    # (directories sent with 1200204, the session's directory at the end)
-    "login-list": (["/pub"], "/pub"),
-    "pwd-unquoted": (["unknown"], "unknown"),
-    "pwd-one-quote": (["/pub", "/pub"], "/pub"),
-    "pwd-refused": (["unknown", "unknown"], "unknown"),
-}
-
-
-@pytest.mark.parametrize("name", DIRECTORY_CASES)
-def test_directory_and_listing(engine, name):
-    directories, final = DIRECTORY_CASES[name]
-    run, server, scenario = play(engine, name)
-    server.check()
-    assert run.payloads("1200204") == directories
-    assert run.session()["directory"] == final
-    # Every listing reaches the terminal as it came, then its frame names it.
-    listing_path = engine.windows_path("LIST1.CMD")
-    assert [content for _, content in run.sent_files()] == data_sent(scenario)
-    assert [path for path, _ in run.sent_files()] == [listing_path] * len(directories)
-    assert run.payloads("1200205") == [listing_path] * len(directories)
-    assert "CS_FAILED" not in run.states()
-
-
-def test_passive_reply_without_parenthesis_ends_listing_empty(engine):
-    # The control connection stays up: the destroy still says goodbye (QUIT).
-    run, server, scenario = play(engine, "pasv-broken")
-    server.check()
-    assert run.before("destroy").states()[-1] == "CS_LIST_DONE"
-    assert engine.files()["LIST1.CMD"] == b""
-    assert run.payloads("1200205") == []
-    assert run.session()["state"] == "CS_IDLE"
-
-
-def test_refused_listing_leaves_no_file(engine):
-    run, server, scenario = play(engine, "list-refused")
-    server.check()
-    listing = run.before("destroy")
-    assert listing.frames()[-2:] == [("1200204", "/secret"), ("1200202", "550 Permission denied.")]
-    assert listing.states()[-1] == "CS_LIST_DONE"
-    assert listing.payloads("1200205") == [] and listing.sent_files() == []
-    assert "LIST1.CMD" not in engine.files()
-
-
-def test_passive_replies_without_parenthesis_leave_nothing_open(engine):
-    run, server, scenario = play(engine, "pasv-broken-twice")
-    server.check()
-    assert run.states()[-1] == "CS_DOWNLOAD_DONE"
-    assert run.payloads("1200207") == []  # no transfer box was opened
-    assert "file.bin" not in engine.files()
-    session = run.session()
-    assert session["dataSocket"] == -1 and session["controlSocket"] != -1
-    assert run.open_sockets() == [session["controlSocket"]]
-
-
-def test_data_connection_goes_to_control_address(engine):
-    # The 227 names 127.0.0.2; the listener is on 127.0.0.1 only, so the listing
-    # arrives only if the engine connected to the control connection's address.
-    run, server, scenario = play(engine, "pasv-other-address")
-    server.check()
-    assert server.data_connections() == 1
-    assert [content for _, content in run.sent_files()] == data_sent(scenario)
-    assert run.states()[-1] == "CS_LIST_DONE"
-
-
-def test_type_a_n_refused_then_type_a(engine):
-    run, server, scenario = play(engine, "type-a-n-refused")
-    server.check()
-    assert [content for _, content in run.sent_files()] == data_sent(scenario)
-    assert run.states()[-1] == "CS_LIST_DONE"
-
-
-def test_type_a_refused_too_fails_once(engine):
-    run, server, scenario = play(engine, "type-a-refused-twice")
-    server.check()
-    assert run.session()["state"] == "CS_FAILED"
-    assert run.session()["controlSocket"] == -1
-
-
 # -- transfers -------------------------------------------------------------------------
-
-def test_download_completes_at_data_close_after_an_early_226(engine):
-    run, server, scenario = play(engine, "download-226-early")
-    server.check()
-    assert engine.files()["file.bin"] == data_sent(scenario)[1]
-    assert run.log()[-1] == "transferred: file.bin"
-    assert engine.log_lines() in record("file.bin", 1000, "file.bin", "127.0.0.1", "/",
-                                        {today()})
-
 
 @pytest.mark.parametrize("where", ["empty", "in a missing folder"])
 def test_download_log_that_cannot_be_opened(engine, where):
     listing = "" if where == "empty" else engine.settings["Folder"] + "gone\\DOWNLOAD.LOG"
-    run, server, _ = play(engine, "download-226-early", settings={"Listing": listing})
+    run, server, scenario = play(engine, "download-226-early", settings={"Listing": listing})
     server.check()
+    assert server.transcript == scenario.expected_commands()
     assert engine.files()["file.bin"] == b"0123456789" * 100
     # Still logged as transferred; no record anywhere, and nothing shown.
     transfer = run.after("get=file.bin")
     assert transfer.log() == ["transferred: file.bin"]
     assert transfer.status() == ["Local Name: file.bin"]
     assert not (engine.transfer / "gone").exists() and not engine.download_log.exists()
-
-
-def test_refused_retr_deletes_file_and_keeps_connection(engine):
-    # Still connected: the destroy sends QUIT on the same connection.
-    run, server, _ = play(engine, "retr-missing")
-    server.check()
-    transfer = run.after("get=missing.bin").before("destroy")
-    assert transfer.frames()[-2:] == [("1200202", "550 missing.bin: No such file or directory."),
-                                      ("1200207", " ")]
-    assert transfer.states()[-1] == "CS_DOWNLOAD_DONE"
-    assert transfer.payloads("1200202")[0] == "Local Name: missing.bin"
-    assert "missing.bin" not in engine.files()
-    assert not [line for line in run.log() if line.startswith("transferred")]
-    assert engine.log_lines() == []
-
-
-def test_retr_missing_with_reset_data_connection(engine):
-    # ProFTPD resets the data connection of a missing file, then answers 550.
-    # Wine reports the reset as a normal close; the end waits for the answer to
-    # RETR, and the 550 makes it a failed download.
-    run, server, _ = play(engine, "retr-missing-reset")
-    server.check()
-    transfer = run.after("get=missing.bin")
-    assert transfer.frames()[-2:] == [("1200202", "550 missing.bin: No such file or directory"),
-                                      ("1200207", " ")]
-    assert "missing.bin" not in engine.files()
-    assert not [line for line in run.log() if line.startswith("transferred")]
-    assert engine.log_lines() == []
-    assert run.session()["controlSocket"] != -1
-
-
-def test_download_closed_before_retr_was_answered_completes(engine):
-    # The 150 and the 226 come only after the data connection has closed: the
-    # file as received is the download, once the 226 is there.
-    run, server, scenario = play(engine, "retr-answer-after-close")
-    server.check()
-    transfer = run.after("get=file.bin")
-    assert transfer.states()[-1] == "CS_DOWNLOAD_DONE"
-    assert engine.files()["file.bin"] == data_sent(scenario)[-1]
-    assert [line for line in run.log() if line.startswith("transferred")] == [
-        "transferred: file.bin"]
-    assert transfer.frames().count(("1200207", " ")) == 1
-
-
-def test_download_whose_final_reply_never_comes_fails(engine):
-    # All the bytes the 150 named, and the close: without the 226 the download
-    # is not complete, and ReplyTimeout ends it as a cancelled one.
-    run, server, _ = play(engine, "retr-never-answered")
-    server.check()
-    transfer = run.after("get=file.bin")
-    assert transfer.frames()[-1] == ("1200207", " ")
-    assert transfer.log() == ["no answer from the server in 2 seconds"]
-    assert "file.bin" not in engine.files() and engine.log_lines() == []
-    assert run.session()["controlSocket"] == -1
-
-
-LATE_COMPLETION_CASES = {
-    # The 226 comes a while after the data connection's close, and the next
-    # command must wait for it (the server checks that nothing came before
-    # it). The state the operation after the first listing ends in, once the
-    # server has played its script.
-    "late-226-cwd": "CS_LIST_DONE",
-    "late-226-get": "CS_DOWNLOAD_DONE",
-    "late-226-list": "CS_LIST_DONE",
-}
-
-
-@pytest.mark.parametrize("name", LATE_COMPLETION_CASES)
-def test_next_command_waits_for_a_late_completion_reply(engine, name):
-    final = LATE_COMPLETION_CASES[name]
-    run, server, scenario = play(engine, name)
-    server.check()
-    assert "CS_FAILED" not in run.states()
-    assert run.session()["state"] == final
-    assert run.session()["controlSocket"] != -1
-    data = data_sent(scenario)
-    listings = [content for _, content in run.sent_files()]
-    if "get=file.bin" in scenario.driver:
-        assert engine.files()["file.bin"] == b"0123456789"
-        assert listings == [d for d in data if d != b"0123456789"]
-    else:
-        assert listings == data
-    if name == "late-226-cwd":
-        assert run.payloads("1200204") == ["/", "/pub"]
 
 
 def test_names_with_line_ends_make_one_command(engine):
@@ -366,14 +231,6 @@ def test_names_with_line_ends_make_one_command(engine):
 
 
 # -- connections that fail ----------------------------------------------------------
-
-def test_server_closes_control_connection(engine):
-    run, server, scenario = play(engine, "control-closed")
-    assert run.status()[-1] == "connection closed"
-    assert run.log()[-1] == "connection closed"
-    assert run.session()["state"] == "CS_FAILED"
-    assert run.session()["controlSocket"] == -1
-
 
 def free_port():
     with socket.socket() as probe:
@@ -477,21 +334,11 @@ def test_destroy_while_lookup_pending(engine, resolver):
 BLOCKS = b"0123456789" * 100 + b"abcdefghij" * 100 + b"ABCDEFGHIJ" * 100
 
 
-def assert_download_failed(run, engine):
-    assert "blocks.bin" not in engine.files()
+def assert_download_failed(run, engine, name="blocks.bin"):
+    """Nothing of a failed download is kept: no file, no transfer logged, no record."""
+    assert name not in engine.files()
     assert not [line for line in run.log() if line.startswith("transferred")]
     assert engine.log_lines() == []
-
-
-def test_download_blocks_completes(engine):
-    # The scenario the seam cases below break, played whole.
-    run, server, scenario = play(engine, "download-blocks")
-    server.check()
-    assert engine.files()["blocks.bin"] == BLOCKS == data_sent(scenario)[1]
-    assert run.log()[-1] == "transferred: blocks.bin"
-    assert run.session()["bytesReceived"] == 3000
-    assert engine.log_lines() in record("blocks.bin", 3000, "blocks.bin", "127.0.0.1", "/pub",
-                                        {today()})
 
 
 # A cancel acts at the next event of the data connection, however much one
@@ -596,7 +443,7 @@ def test_failed_send(engine, command):
                                          "LIST") + sent
     assert not [line for line in run.log() if line.startswith("transferred")]
     if command == "retr":
-        assert "blocks.bin" not in engine.files()
+        assert_download_failed(run, engine)
         assert session["aborted"] == 1
         assert after.payloads("1200207") == ["0", " "]
 
@@ -656,22 +503,6 @@ def test_data_socket_fails_for_listing(engine):
     assert server.transcript[-1] == b"PWD\r\n"
 
 
-def test_data_connection_refused(engine):
-    run, server, scenario = play(engine, "data-connect-refused")
-    server.check()
-    message = "Error CONNREFUSED occurred while connecting socket"
-    listing = run.before("get=file.bin")
-    # The listing ends as finished, with what it has: an empty listing.
-    assert listing.status()[-1] == message and listing.log()[-1] == message
-    assert listing.sent_files() == [(engine.windows_path("LIST1.CMD"), b"")]
-    assert listing.states()[-1] == "CS_LIST_DONE"
-    download = run.after("get=file.bin").before("destroy")
-    assert download.status()[-1] == message and download.log() == [message]
-    assert download.frames()[-1] == ("1200207", " ")
-    assert download.states()[-1] == "CS_DOWNLOAD_DONE"
-    assert "file.bin" not in engine.files() and engine.log_lines() == []
-
-
 def test_data_notification_before_its_data_is_waited_out(engine):
     # A receive that finds nothing yet (WSAEWOULDBLOCK) is no end: the listing
     # and the download go on to the server's close, complete.
@@ -692,6 +523,7 @@ def test_local_files_that_cannot_be_made(engine):
     missing = engine.settings["Folder"] + "gone\\"
     run, server, scenario = play(engine, "data-connect-refused", settings={"Folder": missing})
     server.check()
+    assert server.transcript == scenario.expected_commands()
     before = run.before("destroy")
     assert [s for s in before.status() if s.startswith("Error")] == ["Error creating file"] * 2
     assert before.log() == [f"dialling 127.0.0.1 port {server.port}", "connected to 127.0.0.1"
@@ -710,8 +542,7 @@ def test_a_dropped_link_during_a_download_leaves_nothing_open(engine):
     after = run.after("frame=1200201; ")
     assert after.frames() == [("1200207", " "), ("1200202", "QUIT\r\n"), ("1200203", " ")]
     assert [text for code, text in after.commands() if code == 10082] == ["0"]
-    assert "blocks.bin" not in engine.files()
-    assert not [line for line in run.log() if line.startswith("transferred")]
+    assert_download_failed(run, engine)
     assert run.open_sockets() == []
     assert server.commands[-1] == "QUIT"
 

@@ -85,6 +85,17 @@ def click_line(screen, picture, window, control_id, line, double=False):
     screen.click(rect[0] + 20, (top + bottom) // 2, double=double)
 
 
+def shot_of_listing(screen, caller, name):
+    """The screen's picture once both lists show a line per entry: the
+    listing has been drawn, not only filled in."""
+    def drawn():
+        picture = screen.shot(name)
+        browser = caller.browser()
+        return all(len(text_lines(picture, list_rect(browser, list_id))) == len(caller.items(list_id))
+                   for list_id in (FOLDER_LIST, FILE_LIST)) and picture
+    return caller.wait_until(drawn, f"the listing drawn ({name})")
+
+
 def test_the_browser_drawn_and_used_with_mouse_and_keys(gui_door_on_c, caller_terminal,
                                                        start_ftp_server, ftp_tree_files,
                                                        x_screen):
@@ -118,8 +129,7 @@ def test_the_browser_drawn_and_used_with_mouse_and_keys(gui_door_on_c, caller_te
     assert caller.browser_control(SERVER_BOX)["text"] == address.lower()
 
     # The listing drawn: a line per entry in each list, in the lists' order.
-    time.sleep(0.5)
-    picture = screen.shot("2-browser-with-listing")
+    picture = shot_of_listing(screen, caller, "2-browser-with-listing")
     browser = caller.browser()
     assert_drawn(picture, browser, caller.windows())
     folders = caller.items(FOLDER_LIST)
@@ -133,8 +143,7 @@ def test_the_browser_drawn_and_used_with_mouse_and_keys(gui_door_on_c, caller_te
         line = next(i for i, item in enumerate(folders) if item.split(" ")[0] == name)
         click_line(screen, picture, browser, FOLDER_LIST, line, double=True)
         wait_for_listing(caller, door, directory)
-        time.sleep(0.5)
-        picture = screen.shot(f"3-browser-in-{name}")
+        picture = shot_of_listing(screen, caller, f"3-browser-in-{name}")
 
     # A double click on the file: the transfer box opens and counts.
     files = caller.items(FILE_LIST)

@@ -8,7 +8,6 @@ the browser is closed the demo stops everything it started."""
 import os
 import re
 import subprocess
-import time
 from pathlib import Path
 
 from ftp_servers import free_port_block
@@ -16,7 +15,7 @@ from gui_client import (CONNECT_BUTTON, FILE_LIST, FOLDER_LIST, SERVER_BOX,  # n
                         ControlledTerminal)
 from host_harness import LOCALHOST, REPO, pick_port
 from make_sample import binary_bytes
-from test_text_demo import DEMO, DEMO_START_TIMEOUT, listening
+from test_text_demo import DEMO, DEMO_START_TIMEOUT, listening, wait_for_demo_output
 from x_screen import HEIGHT, WIDTH, Picture, x_screen  # noqa: F401 (fixture)
 
 CALLER = "Gui Tester"
@@ -42,11 +41,7 @@ def test_the_gui_demo_from_start_to_close(x_screen, zenko_ini, tmp_path):
             env=dict(os.environ, DISPLAY=screen.display), start_new_session=True)
     made = None
     try:
-        deadline = time.monotonic() + DEMO_START_TIMEOUT
-        while "Closing the terminal window ends the demo." not in log.read_text():
-            assert demo.poll() is None and time.monotonic() < deadline, log.read_text()
-            time.sleep(0.2)
-        output = log.read_text()
+        output = wait_for_demo_output(demo, log, "Closing the terminal window ends the demo.")
         transfer = told(output, "Transfer folder")
         client_folder = told(output, "Client folder")
         # The two machines' folders: the same C: path in two Wine prefixes.

@@ -280,6 +280,10 @@ def test_unescape(text, expected):
     ("[server]\nreply 220\n[states]\nCS_GREETING CS_LOGGEDIN\n", "no state is named CS_LOGGEDIN"),
     ("[server]\nreply 220\n[states]\n4\n", "no state is named 4"),
     ("[server]\nreply 220\n[settings]\nReplyTimeout 2\n", "a setting is KEY=VALUE"),
+    ("[server]\nreply 220\n[frames]\nstatus 220\n", "a frame is KIND PAYLOAD or no KIND"),
+    ("[server]\nreply 220\n[frames]\nno status\n", "a frame is KIND PAYLOAD or no KIND"),
+    ("[server]\nreply 220\n[final]\nstate CS_IDLE\n", "a final fact is KEY=VALUE"),
+    ("[server]\nreply 220\n[final]\nstate=CS_IDLE\n[final]\n", "second [final]"),
 ])
 def test_scenario_errors(text, error):
     with pytest.raises(ScenarioError, match=re.escape(error)):
@@ -294,6 +298,17 @@ def test_scenario_sections():
     assert scenario.scripts[1] == [Send(b"220 b\r\n")]
     assert scenario.sections == {"caller": ["connect", "  keep  spaces "]}
     assert scenario.commands == [b"USER anonymous\r\n", b"CWD a b\r\n"]
+
+
+def test_frames_and_final_keep_their_order_and_escapes():
+    scenario = parse_scenario(
+        "[server]\nreply 220\n[frames]\n1200202 USER anonymous\\r\\n\n1200207 \\s\n"
+        "# a comment\nno 1200205\n[final]\nstate=CS_IDLE\nfile a.bin=data 1\nlog=x\\x3dy\n"
+        "log=z\n")
+    assert scenario.frames == [("1200202", "USER anonymous\r\n"), ("1200207", " "),
+                               ("no", "1200205")]
+    assert scenario.final == [("state", "CS_IDLE"), ("file a.bin", "data 1"), ("log", "x=y"),
+                              ("log", "z")]
 
 
 def test_a_scenario_is_a_whole_case():

@@ -78,6 +78,16 @@ def demo_command(ftp_port, telnet_port, gui_port):
             f"--gui-port {gui_port}")
 
 
+def wait_for_demo_output(demo, output, text):
+    """Waits until the demo has printed text into the file output, as long as
+    the demo runs and within DEMO_START_TIMEOUT; returns all it printed."""
+    deadline = time.monotonic() + DEMO_START_TIMEOUT
+    while text not in output.read_text():
+        assert demo.poll() is None and time.monotonic() < deadline, output.read_text()
+        time.sleep(0.2)
+    return output.read_text()
+
+
 def test_the_demo_from_call_to_download(tmux, zenko_ini):
     ftp_port = free_port_block(41)  # the demo's passive ports are the next 40
     telnet_port = pick_port()
@@ -216,11 +226,8 @@ def test_a_zmodem_terminal_gets_the_file_on_its_own_side(zenko_ini, tmp_path):
                                 stdin=subprocess.DEVNULL)
     caller = None
     try:
-        deadline = time.monotonic() + DEMO_START_TIMEOUT
-        while "Waiting for callers" not in output.read_text():
-            assert demo.poll() is None and time.monotonic() < deadline, output.read_text()
-            time.sleep(0.2)
-        assert "Files you take at a send offer come to you by ZMODEM." in output.read_text()
+        printed = wait_for_demo_output(demo, output, "Waiting for callers")
+        assert "Files you take at a send offer come to you by ZMODEM." in printed
         received = tmp_path / "received"
         received.mkdir()
         caller = Caller(telnet_port, binary=True)

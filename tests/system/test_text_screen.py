@@ -4,10 +4,10 @@ screen itself after the terminal has carried out every cursor movement: the
 aligned directory header with PleaseWait wiped, the listing in its place, the
 byte counter redrawn in place as one number, the send offer."""
 
-import ftplib
 import re
 
-from ftp_servers import ftp_tree, ftp_tree_files, start_ftp_server  # noqa: F401 (fixtures)
+from ftp_servers import (ftp_tree, ftp_tree_files, server_listing_bytes,  # noqa: F401 (fixtures)
+                         start_ftp_server)
 from make_sample import BINARY_PATH
 from text_visit import TRANSFER_TIMEOUT, text_door, tmux  # noqa: F401
 
@@ -15,13 +15,7 @@ BANNER_ROW = "ZENKO 1.5 - anonymous FTP for callers of the BBS"
 
 
 def listing_rows(server, directory):
-    with ftplib.FTP() as ftp:
-        ftp.connect(server.host, server.port, timeout=10)
-        ftp.login()
-        ftp.cwd(directory)
-        rows = []
-        ftp.retrlines("LIST", rows.append)
-    return rows
+    return server_listing_bytes(server, directory).decode("latin-1").splitlines()
 
 
 def last_row(rows):

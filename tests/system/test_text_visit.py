@@ -2,12 +2,11 @@
 real FTP servers: what the caller sees from the banner to the browse menu and
 back out, the moves of the browse menu, and the answers at every prompt."""
 
-import ftplib
 import re
 
 import pytest
 
-from ftp_servers import ftp_tree, start_ftp_server  # noqa: F401 (fixtures)
+from ftp_servers import ftp_tree, server_listing_bytes, start_ftp_server  # noqa: F401 (fixtures)
 from host_harness import TEXT_FOLDER, dialer
 from text_visit import (BANNER, CLEAR_SCREEN, GOODBYE, HELP, PAUSE_PROMPT, SEND_OFFER,
                         SERVER_LIST, SERVER_MENU, Visit, host_text, text_door)  # noqa: F401
@@ -16,14 +15,8 @@ DISPLAY_CODE_7 = "\x1b[0;37m"
 
 
 def server_listing(server, directory="/"):
-    """The listing the server gives for directory, fetched by a client of our own."""
-    with ftplib.FTP() as ftp:
-        ftp.connect(server.host, server.port, timeout=10)
-        ftp.login()
-        ftp.cwd(directory)
-        chunks = []
-        ftp.retrbinary("LIST", chunks.append)
-    return host_text(b"".join(chunks))
+    """The listing the server gives for directory, as the door's text shows it."""
+    return host_text(server_listing_bytes(server, directory))
 
 
 def loosely(line):

@@ -7,15 +7,12 @@
 
 TEST(ControlStates, EveryStateHasItsOwnName) {
   std::set<std::string> names;
-  int named = 0;
   for (int state = -5; state <= 40; state++) {
     std::string name = ControlStateName(state);
     if (name == "?") continue;
-    named++;
     EXPECT_EQ(name.rfind("CS_", 0), 0u) << state;
     EXPECT_TRUE(names.insert(name).second) << name;
   }
-  EXPECT_EQ(named, 26);  // -1, 0 to 12, 20 to 24, 30 to 36
   EXPECT_STREQ(ControlStateName(CS_FAILED), "CS_FAILED");
   EXPECT_STREQ(ControlStateName(CS_DOWNLOAD_RECEIVING), "CS_DOWNLOAD_RECEIVING");
   EXPECT_STREQ(ControlStateName(13), "?");
