@@ -25,6 +25,10 @@ void CloseSocketField(SocketField &socket);
 // state CS_FAILED. The caller shows what went wrong.
 void FailConnection(Session &session);
 
+// Sends a command on the control connection: false when the send failed, after
+// the send error was shown and logged and then the connection failed (in that
+// order, so a caller reads the reason before a transfer's end).
+bool Send(Session &session, const char *command);
 // Sends the text with one send; true on success, or with no socket (-1). A
 // failure is told by ShowSendError.
 bool SendCommand(SocketField socket, const char *text);

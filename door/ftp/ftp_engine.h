@@ -1,7 +1,14 @@
 // The door's FTP client: what the menus and the frame handling call. Each call
 // starts its first step and returns; the outcome shows in the session's state.
 #pragma once
+#include <windows.h>
+
 #include "shell/session.h"
+
+// The window procedure of the socket windows, whose messages drive the engine.
+// The door registers the window class with it and exports it (CONTROLPROC in
+// the 16-bit door), under its C name.
+extern "C" LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Begins a connection to serverName (host or dotted address, optionally ":port"),
 // closing the session's connection first if it has one.

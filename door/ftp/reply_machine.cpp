@@ -9,7 +9,7 @@
 #include "core/ftp_commands.h"
 #include "core/passive_reply.h"
 #include "core/reply_lines.h"
-#include "ftp/control_state.h"
+#include "ftp/set_control_state.h"
 #include "ftp/engine_events.h"
 #include "ftp/engine_internal.h"
 #include "ftp/ftp_engine.h"
@@ -69,15 +69,6 @@ void FailOnReply(Session &session, const Reply &reply) {
   if (!ShowsEveryLine((ControlState)session.state)) ShowStatus(session, reply.line);
   LogLine(session.nodeWindow, reply.line);
   FailConnection(session);
-}
-
-// Sends a command of the table; a failed send fails the connection with the send
-// error shown and logged.
-bool Send(Session &session, const char *command) {
-  if (SendCommand(session.controlSocket, command)) return true;
-  ShowSendError(session);
-  FailConnection(session);
-  return false;
 }
 
 void ShowCommand(Session &session, const char *command) {
@@ -461,7 +452,6 @@ void HandleReplyLine(Session &session) {
     // Logged in with nothing asked, or failed: a reply here answers nothing.
     case CS_LOGGED_IN:
     case CS_FAILED:
-    case CS_IDLE:
     default: FailOnReply(session, reply); break;
   }
 }
@@ -488,6 +478,13 @@ void StartSequence(Session &session, const char *command, ControlState state) {
 }
 
 }  // namespace
+
+bool Send(Session &session, const char *command) {
+  if (SendCommand(session.controlSocket, command)) return true;
+  ShowSendError(session);
+  FailConnection(session);
+  return false;
+}
 
 bool SendCommand(SocketField socket, const char *text) {
   if (socket == NO_SOCKET) return true;
@@ -540,14 +537,10 @@ void SendCwd(Session &session, const char *directory) {
 void SendRetrieve(Session &session) {
   char command[COMMAND_WIDTH];
   BuildCommand(command, "RETR", session.remoteName);
-  if (SendCommand(session.controlSocket, command)) {
-    session.completionPending = 1;
-    SetControlState(session, IsShowInProgress(session.state) ? CS_SHOW_RECEIVING
-                                                             : CS_DOWNLOAD_RECEIVING);
-  } else {
-    FailConnection(session);
-    ShowSendError(session);
-  }
+  if (!Send(session, command)) return;
+  session.completionPending = 1;
+  SetControlState(session, IsShowInProgress(session.state) ? CS_SHOW_RECEIVING
+                                                           : CS_DOWNLOAD_RECEIVING);
 }
 
 void StartFileTransfer(Session &session, bool download) {

@@ -8,13 +8,12 @@
 #include "core/ftp_commands.h"
 #include "core/reach_rules.h"
 #include "core/server_port.h"
-#include "ftp/control_state.h"
+#include "ftp/set_control_state.h"
 #include "ftp/engine_events.h"
 #include "ftp/engine_internal.h"
 #include "ftp/ftp_engine.h"
 #include "ftp/socket_api.h"
 #include "shell/door_config.h"
-#include "shell/exports.h"
 
 namespace {
 
@@ -216,12 +215,9 @@ void OnDataConnected(Session &session) {
   char command[COMMAND_WIDTH];
   switch (session.state) {
     case CS_LIST_CONNECTING:
-      if (SendCommand(session.controlSocket, "LIST\r\n")) {
+      if (Send(session, "LIST\r\n")) {
         session.completionPending = 1;
         SetControlState(session, CS_LIST_RECEIVING);
-      } else {
-        FailConnection(session);
-        ShowSendError(session);
       }
       break;
     case CS_SHOW_CONNECTING:
@@ -233,12 +229,7 @@ void OnDataConnected(Session &session) {
       // The size first: a remote file that changed since its part was kept
       // is fetched from the start.
       BuildCommand(command, "SIZE", session.remoteName);
-      if (SendCommand(session.controlSocket, command)) {
-        SetControlState(session, CS_DOWNLOAD_SIZE_SENT);
-      } else {
-        FailConnection(session);
-        ShowSendError(session);
-      }
+      if (Send(session, command)) SetControlState(session, CS_DOWNLOAD_SIZE_SENT);
       break;
     default: break;
   }

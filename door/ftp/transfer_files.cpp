@@ -7,7 +7,7 @@
 #include "common/listing_file.h"
 #include "core/download_record.h"
 #include "core/local_names.h"
-#include "ftp/control_state.h"
+#include "ftp/set_control_state.h"
 #include "ftp/engine_events.h"
 #include "ftp/engine_internal.h"
 #include "ftp/file_api.h"

@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "common/host_commands.h"
+#include "ftp/ftp_engine.h"
 #include "shell/session.h"
 #include "shell/visit.h"
 

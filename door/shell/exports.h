@@ -1,4 +1,5 @@
-// The door's exports, called by the host on its one thread. The 32-bit door
+// The door's exports, called by the host on its one thread (the window procedure,
+// also exported, is the engine's: ftp/ftp_engine.h). The 32-bit door
 // exports them all (zenko32.def); the 16-bit door exports the window procedure as
 // CONTROLPROC, has no POWERBBS_INFO, and runs LibMain from its library start-up
 // (zenko.exports, shell/entries_win16.cpp).
@@ -8,7 +9,6 @@
 
 extern "C" {
 BOOL WINAPI LibMain(HINSTANCE module, DWORD reason, LPVOID reserved);
-LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 int WINAPI POWERBBS_MAIN(HWND node);
 int WINAPI POWERBBS_DLLGUI(HWND node, int32_t *firstType, int32_t *lastType, UINT hostArgument);
 int WINAPI POWERBBS_FRAME(HWND node, int32_t type, const char *payload, UINT hostArgument);

@@ -8,7 +8,7 @@
 #include "common/fixed_text.h"
 #include "common/host_commands.h"
 #include "core/setting_texts.h"
-#include "ftp/control_state.h"
+#include "ftp/set_control_state.h"
 #include "ftp/ftp_engine.h"
 #include "shell/door_config.h"
 #include "text/banner.h"

@@ -76,7 +76,7 @@
 
 #include "common/fixed_text.h"
 #include "common/frame_text.h"
-#include "ftp/control_state.h"
+#include "ftp/set_control_state.h"
 #include "ftp/engine_internal.h"
 #include "ftp/file_api.h"
 #include "ftp/ftp_engine.h"

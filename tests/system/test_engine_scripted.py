@@ -63,7 +63,7 @@ def check_case(run, server, scenario, engine):
     if scenario.frames is not None:
         check_frames(run, scenario.frames, engine.settings["Folder"])
     if scenario.final is not None:
-        check_final(run, engine, scenario)
+        check_final(run, engine, scenario, server.port)
 
 
 def check_frames(run, wanted, folder):
@@ -75,7 +75,7 @@ def check_frames(run, wanted, folder):
     assert [frame for frame in run.frames() if frame[0] in kinds] == listed, run.frames()
 
 
-def check_final(run, engine, scenario):
+def check_final(run, engine, scenario, port):
     """What holds once the run has ended (the keys are in scenarios/README.md):
     session fields, the sockets left open, the transfer folder, the files sent
     to the terminal, the log and the download log."""
@@ -95,7 +95,7 @@ def check_final(run, engine, scenario):
         elif key.startswith("sent "):
             sent.append((engine.windows_path(key[5:]), content(value)))
         elif key == "log":
-            log.append(value)
+            log.append(value.replace("{port}", str(port)))
         elif key == "record":
             records.append(value)
         elif key == "sockets":

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/fixed_text.h"
 #include "common/frame_text.h"
 #include "common/host_command_codes.h"
 #include "core/control_states.h"
@@ -197,6 +198,30 @@ TEST_F(ReplyMachineTest, EveryFailureIsShownAndLogged) {
       session.nodeWindow = 0;
     }
   }
+}
+
+// A send that fails in the middle of a download (RETR after REST) is told before
+// the transfer ends: the caller's status line first, then the box's end frame,
+// as for a failed TYPE or PASV.
+TEST_F(ReplyMachineTest, AFailedSendIsToldBeforeTheTransferEnds) {
+  RecordingHost host;
+  Session &session = Start(host, GUI, CS_DOWNLOAD_REST_SENT);
+  CopyText(session.remoteName, "big.bin");
+  session.resumeFrom = 100;
+  network.sendFails = true;
+  Feed(session, "350 Restarting at 100.\r\n");
+  EXPECT_EQ(session.state, CS_FAILED);
+  const std::string error = std::to_string(FRAME_STATUS) + ";Error CONNRESET from the send() function";
+  const std::string end = std::to_string(FRAME_PROGRESS) + "; ";
+  int errorAt = -1, endAt = -1, at = 0;
+  for (const RecordedCommand &c : host.Commands(HC_SEND_FRAME)) {
+    if (c.text.compare(0, error.size(), error) == 0 && errorAt < 0) errorAt = at;
+    if (c.text.compare(0, end.size(), end) == 0 && endAt < 0) endAt = at;
+    at++;
+  }
+  ASSERT_GE(errorAt, 0);
+  ASSERT_GE(endAt, 0);
+  EXPECT_LT(errorAt, endAt);
 }
 
 // A sequence asked for with no control connection says so; a connection that

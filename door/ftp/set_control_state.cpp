@@ -1,4 +1,4 @@
-#include "ftp/control_state.h"
+#include "ftp/set_control_state.h"
 
 #include "common/host_commands.h"
 #include "shell/door_config.h"
