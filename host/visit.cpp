@@ -1,12 +1,11 @@
 #include "visit.h"
 
-#include "commands.h"
 #include "door_library.h"
 #include "fibers.h"
 #include "host_log.h"
 #include "line_input.h"
 #include "common/fixed_text.h"
-#include "telnet.h"
+#include "telnet_output.h"
 
 namespace {
 
