@@ -100,7 +100,7 @@ void Accept(const Listener &listener) {
   if (!watched) {
     FormatText(line, sizeof line, "%s from %s dropped: no NodeWindow (error %lu)", kind.name, peer,
                GetLastError());
-    HostLog(node->number, line);
+    Log(*node, line);
   }
   if (!watched || (kind.open != NULL && !kind.open(*node))) {
     if (node->window) DestroyWindow(node->window);
@@ -109,7 +109,7 @@ void Accept(const Listener &listener) {
     return;
   }
   FormatText(line, sizeof line, "%s connected from %s", kind.name, peer);
-  HostLog(node->number, line);
+  Log(*node, line);
 }
 
 LRESULT CALLBACK ListenerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -294,7 +294,7 @@ void DropPeer(Node &node, const char *reason) {
   node.gone = true;
   node.output.start = node.output.end = 0;
   node.inputCount = 0;
-  HostLog(node.number, reason);
+  Log(node, reason);
   if (node.socket != INVALID_SOCKET) shutdown(node.socket, SD_BOTH);
 }
 
@@ -306,6 +306,6 @@ void CloseConnection(Node &node) {
     node.socket = INVALID_SOCKET;
   }
   DestroyWindow(node.window);
-  HostLog(node.number, PeerKindOf(node).closed);
+  Log(node, PeerKindOf(node).closed);
   ReleaseNode(node);
 }
