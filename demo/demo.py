@@ -154,10 +154,11 @@ def claim_prefix(base):
 def write_door_ini(env, folder, download_log):
     ini = Path(env["WINEPREFIX"]) / "drive_c" / "windows" / "ZENKO.INI"
     # The demo's server is on 127.0.0.1, which door_ini lets callers reach; a
-    # graphical terminal gets each download too.
+    # graphical terminal gets each download too, and a broken download is
+    # resumed.
     ini.write_bytes(door_ini({"Folder": folder + "\\",
                               "Listing": windows_path(download_log),
-                              "SendDownloads": 1, "AskBeforeBinaryShow": 1}))
+                              "SendDownloads": 1, "AskBeforeBinaryShow": 1, "Resume": 1}))
     return ini
 
 

@@ -150,7 +150,7 @@ WIN32_BUILD = DoorBuild("win32", REAL_DOOR, TEST_DOOR, BIN / "zenko2.dll", has_i
                         host_argument_base=0x10000, read_block_largest=4194304)
 WIN16_BUILD = DoorBuild("win16", WIN16_BIN / "zenko.dll", WIN16_BIN / "testdoor.dll",
                         WIN16_BIN / "zenko2.dll", has_info=False, host_argument_base=0x1000,
-                        read_block_largest=8192)
+                        read_block_largest=4096)
 DOOR_BUILDS = (WIN32_BUILD, WIN16_BUILD)
 
 

@@ -28,7 +28,7 @@ constexpr bool RisesStrictly() {
   return true;
 }
 static_assert(RisesStrictly(), "the ControlState list rises strictly: one name per value");
-static_assert(CS_FAILED == -1 && CS_DOWNLOAD_DONE == 34, "the states run from -1 to 34");
+static_assert(CS_FAILED == -1 && CS_DOWNLOAD_REST_SENT == 36, "the states run from -1 to 36");
 
 }  // namespace
 

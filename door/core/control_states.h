@@ -28,7 +28,9 @@
   X(CS_DOWNLOAD_PASV_SENT, 31)   \
   X(CS_DOWNLOAD_CONNECTING, 32)  \
   X(CS_DOWNLOAD_RECEIVING, 33)   \
-  X(CS_DOWNLOAD_DONE, 34)
+  X(CS_DOWNLOAD_DONE, 34)        \
+  X(CS_DOWNLOAD_SIZE_SENT, 35)   \
+  X(CS_DOWNLOAD_REST_SENT, 36)
 
 enum ControlState {
 #define ZENKO_STATE_ENUM(name, value) name = value,
@@ -51,14 +53,20 @@ inline bool IsListingInProgress(int state) {
 inline bool IsShowInProgress(int state) {
   return state >= CS_SHOW_TYPE_SENT && state <= CS_SHOW_RECEIVING;
 }
+// A download that goes on from a kept part asks SIZE and REST on its open data
+// connection, before its RETR.
+inline bool IsResumeStep(int state) {
+  return state == CS_DOWNLOAD_SIZE_SENT || state == CS_DOWNLOAD_REST_SENT;
+}
 // A download is under way (its TYPE sent, not yet ended).
 inline bool IsDownloadInProgress(int state) {
-  return state >= CS_DOWNLOAD_TYPE_SENT && state <= CS_DOWNLOAD_RECEIVING;
+  return (state >= CS_DOWNLOAD_TYPE_SENT && state <= CS_DOWNLOAD_RECEIVING) ||
+         IsResumeStep(state);
 }
 // A Show or a download, from its TYPE to its end state.
 inline bool IsFileTransferState(int state) {
   return (state >= CS_SHOW_TYPE_SENT && state <= CS_SHOW_DONE) ||
-         (state >= CS_DOWNLOAD_TYPE_SENT && state <= CS_DOWNLOAD_DONE);
+         (state >= CS_DOWNLOAD_TYPE_SENT && state <= CS_DOWNLOAD_DONE) || IsResumeStep(state);
 }
 // RETR has gone out and the file's data is coming in.
 inline bool IsReceivingFile(int state) {
@@ -73,7 +81,7 @@ inline bool IsReceivingData(int state) {
 inline bool IsDataPhase(int state) {
   return (state >= CS_LIST_CONNECTING && state <= CS_LIST_DONE) ||
          (state >= CS_SHOW_CONNECTING && state <= CS_SHOW_DONE) ||
-         (state >= CS_DOWNLOAD_CONNECTING && state <= CS_DOWNLOAD_DONE);
+         (state >= CS_DOWNLOAD_CONNECTING && state <= CS_DOWNLOAD_DONE) || IsResumeStep(state);
 }
 // A command (or the greeting) is owed by the server: the engine waits for a reply,
 // a data connection or its data. The states between, where the caller chooses, are
@@ -88,7 +96,8 @@ inline bool IsWaitingForServer(int state) {
 inline ControlState OperationDoneState(int state) {
   if (state >= CS_PWD_SENT && state <= CS_LIST_DONE) return CS_LIST_DONE;
   if (state >= CS_SHOW_TYPE_SENT && state <= CS_SHOW_DONE) return CS_SHOW_DONE;
-  if (state >= CS_DOWNLOAD_TYPE_SENT && state <= CS_DOWNLOAD_DONE) return CS_DOWNLOAD_DONE;
+  if ((state >= CS_DOWNLOAD_TYPE_SENT && state <= CS_DOWNLOAD_DONE) || IsResumeStep(state))
+    return CS_DOWNLOAD_DONE;
   return CS_IDLE;
 }
 

@@ -20,6 +20,13 @@ enum ReplyTimeoutRange {
   REPLY_TIMEOUT_LARGEST = 3600,
 };
 
+// KeepPartialDays: how long a download's kept part waits for its resume.
+enum KeepPartialDaysRange {
+  KEEP_PARTIAL_DAYS_DEFAULT = 7,
+  KEEP_PARTIAL_DAYS_SMALLEST = 1,
+  KEEP_PARTIAL_DAYS_LARGEST = 3650,
+};
+
 // ReadBlock: the most bytes the data connection reads per socket event. The
 // default is the block of the described door; links of today carry far more,
 // and under Wine every socket call costs a round trip to the wineserver, so a

@@ -52,5 +52,15 @@ void CloseLocalFile(Session &session);
 void DiscardLocalFile(Session &session, const char *path);
 // The listing file of the node: Folder + LISTING_FILE_PATTERN, expanded by the host.
 bool OpenListingFile(Session &session);
-// MakeUniqueLocalName and creating localPath.
-bool OpenTransferFile(Session &session);
+// The file of a Show or download: MakeUniqueLocalName and creating localPath,
+// or, for a download that goes on from the node's kept part, that part opened
+// at its end with bytesReceived at its length.
+bool OpenTransferFile(Session &session, bool download);
+// A download's file that did not complete: kept as a part where Resume applies
+// (never recorded or offered), otherwise deleted.
+void EndUnfinishedDownload(Session &session);
+// A download that cannot go on from its part starts from the first byte: the
+// file is made empty again under its name. False when it cannot be made.
+bool RestartLocalFile(Session &session);
+// Sends the RETR of a Show or download on its open data connection.
+void SendRetrieve(Session &session);

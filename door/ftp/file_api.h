@@ -24,6 +24,12 @@ struct FileApi {
   bool (*exists)(const char *path);
   // Today's local date.
   RecordDate (*today)();
+  // Opens an existing file for reading at its start; NO_FILE when it cannot.
+  FileField (*openToRead)(const char *path);
+  // Reads up to count bytes; the number read, 0 at the end, -1 on an error.
+  int (*read)(FileField file, char *bytes, int count);
+  // Moves to the file's end: its length in bytes, -1 on an error.
+  long (*seekToEnd)(FileField file);
 };
 
 extern FileApi fileApi;

@@ -54,8 +54,21 @@ RecordDate Today() {
   return RecordDate{registers.dx >> 8, registers.dx & 0xff, registers.cx};
 }
 
+FileField OpenToRead(const char *path) {
+  OFSTRUCT record;
+  return FieldOf(OpenFile(path, &record, OF_READ));
+}
+
+int Read(FileField file, char *bytes, int count) {
+  UINT read = _lread(file, bytes, (UINT)count);
+  return read == (UINT)HFILE_ERROR ? -1 : (int)read;
+}
+
+long SeekToEnd(FileField file) { return _llseek(file, 0, FILE_END); }
+
 }  // namespace
 
-const FileApi realFileApi = {Create, OpenToAppend, Write, Close, Remove, Exists, Today};
+const FileApi realFileApi = {Create, OpenToAppend, Write,      Close,   Remove,
+                             Exists, Today,        OpenToRead, Read,    SeekToEnd};
 
 FileApi fileApi = realFileApi;

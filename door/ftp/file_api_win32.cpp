@@ -41,8 +41,24 @@ RecordDate Today() {
   return RecordDate{now.wMonth, now.wDay, now.wYear};
 }
 
+FileField OpenToRead(const char *path) {
+  return FieldOf(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, 0,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, 0));
+}
+
+int Read(FileField file, char *bytes, int count) {
+  DWORD read = 0;
+  return ReadFile(HandleOf(file), bytes, (DWORD)count, &read, 0) ? (int)read : -1;
+}
+
+long SeekToEnd(FileField file) {
+  DWORD end = SetFilePointer(HandleOf(file), 0, 0, FILE_END);
+  return end == INVALID_SET_FILE_POINTER ? -1 : (long)end;
+}
+
 }  // namespace
 
-const FileApi realFileApi = {Create, OpenToAppend, Write, Close, Remove, Exists, Today};
+const FileApi realFileApi = {Create, OpenToAppend, Write,      Close,   Remove,
+                             Exists, Today,        OpenToRead, Read,    SeekToEnd};
 
 FileApi fileApi = realFileApi;

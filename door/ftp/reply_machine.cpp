@@ -4,6 +4,7 @@
 
 #include "common/fixed_text.h"
 #include "common/host_commands.h"
+#include "common/read_decimal.h"
 #include "common/socket_error_name.h"
 #include "core/ftp_commands.h"
 #include "core/passive_reply.h"
@@ -199,6 +200,9 @@ void EndAtPassiveReply(Session &session, ControlState doneState) {
   CloseSocketField(session.dataSocket);
   if (doneState == CS_LIST_DONE) {
     CloseLocalFile(session);
+  } else if (doneState == CS_DOWNLOAD_DONE) {
+    session.aborted = 1;
+    EndUnfinishedDownload(session);
   } else {
     session.aborted = 1;
     DiscardLocalFile(session, session.localPath);
@@ -224,7 +228,7 @@ void OnPassiveReply(Session &session, const Reply &reply) {
   bool download = session.state == CS_DOWNLOAD_PASV_SENT;
   ControlState done = OperationDoneState(session.state);
   PassiveAddress passive;
-  bool opened = listing ? OpenListingFile(session) : OpenTransferFile(session);
+  bool opened = listing ? OpenListingFile(session) : OpenTransferFile(session, download);
   if (!opened || !ParsePassiveReply(reply.line, &passive)) {
     if (!opened) ReportFileNotCreated(session);
     EndAtPassiveReply(session, done);
@@ -233,13 +237,84 @@ void OnPassiveReply(Session &session, const Reply &reply) {
   session.aborted = 0;
   if (!download) EventsOf(session).shownFileMade(session, !listing);
   if (!listing) {
+    session.bytesReceived = session.resumeFrom;
     EventsOf(session).transferStarting(session, download);
-    session.bytesReceived = 0;
   }
   SetControlState(session, listing    ? CS_LIST_CONNECTING
                            : download ? CS_DOWNLOAD_CONNECTING
                                       : CS_SHOW_CONNECTING);
   ConnectData(session, passive);
+}
+
+// What follows a reply's code and its space; "" for a bare code.
+const char *ReplyText(const char *line) { return strlen(line) > 4 ? line + 4 : ""; }
+
+// The download goes on from the first byte after all; the caller is told why.
+void StartOver(Session &session, const char *why) {
+  FormatText(messageText, sizeof messageText, "%s: downloading from the start", why);
+  ShowAndLogMessage(session);
+  if (!RestartLocalFile(session)) {
+    ReportFileNotCreated(session);
+    FailTransfer(session);
+    return;
+  }
+  SendRetrieve(session);
+}
+
+void SendRest(Session &session) {
+  char command[COMMAND_WIDTH];
+  FormatText(command, sizeof command, "REST %ld\r\n", (long)session.resumeFrom);
+  if (Send(session, command)) SetControlState(session, CS_DOWNLOAD_REST_SENT);
+}
+
+// The SIZE of a download that goes on from its part: a size other than its
+// note's, or one below the part, is another file now. A refused SIZE tells
+// nothing, and REST is asked all the same.
+void OnSizeReply(Session &session, const Reply &reply) {
+  if (reply.code == 213) {
+    long size = ReadDecimal(ReplyText(reply.line));
+    bool differs = session.notedSize >= 0 && size != session.notedSize;
+    // The size the file has now is what a later break notes.
+    session.notedSize = (ByteCount)size;
+    if (differs || size < session.resumeFrom) {
+      StartOver(session, "the remote file has changed");
+      return;
+    }
+  }
+  SendRest(session);
+}
+
+// The first number of a reply's text, -1 when it has none.
+long FirstNumberOf(const char *line) {
+  for (const char *digit = ReplyText(line); *digit != '\0'; digit++)
+    if (*digit >= '0' && *digit <= '9') return ReadDecimal(digit);
+  return -1;
+}
+
+// The answer to REST: 350 at the part's length goes on with RETR; one at
+// another offset is taken back with REST 0 and the file fetched whole; a
+// refusal of the command fetches it whole at once.
+void OnRestReply(Session &session, const Reply &reply) {
+  if (reply.code == 350) {
+    long offset = FirstNumberOf(reply.line);
+    if (offset < 0 || offset == session.resumeFrom) {
+      SendRetrieve(session);
+    } else if (session.resumeFrom == 0) {
+      FailOnReply(session, reply);
+    } else if (!RestartLocalFile(session)) {
+      ReportFileNotCreated(session);
+      FailTransfer(session);
+    } else {
+      FormatText(messageText, sizeof messageText,
+                 "the server restarts at %ld: downloading from the start", offset);
+      ShowAndLogMessage(session);
+      SendRest(session);
+    }
+  } else if (IsRefusedParameter(reply.code)) {
+    StartOver(session, "the server cannot resume");
+  } else {
+    FailOnReply(session, reply);
+  }
 }
 
 // A final reply that says a LIST or RETR was carried out (226, or 250 from some
@@ -316,6 +391,10 @@ void HandleReplyLine(Session &session) {
   if (!reply.final || reply.code < 200) {
     if (reply.final && reply.code >= 100 && state == CS_DOWNLOAD_RECEIVING) {
       long size = AnnouncedSize(reply.line);
+      // On a resumed download some servers name what is left, others the
+      // whole file: either way the whole is what the bytes must come to.
+      if (size >= 0 && session.resumeFrom > 0 && size + session.resumeFrom == session.notedSize)
+        size = session.notedSize;
       if (size >= 0) session.announcedSize = (ByteCount)size;
     }
     return;
@@ -350,6 +429,8 @@ void HandleReplyLine(Session &session) {
     case CS_DOWNLOAD_DONE: OnDataPhaseReply(session, reply); break;
     case CS_CWD_SENT:
     case CS_CDUP_SENT: OnDirectoryChangeReply(session, reply); break;
+    case CS_DOWNLOAD_SIZE_SENT: OnSizeReply(session, reply); break;
+    case CS_DOWNLOAD_REST_SENT: OnRestReply(session, reply); break;
     // Logged in with nothing asked, or failed: a reply here answers nothing.
     case CS_LOGGED_IN:
     case CS_FAILED:
@@ -418,8 +499,23 @@ void SendCwd(Session &session, const char *directory) {
   StartSequence(session, command, CS_CWD_SENT);
 }
 
+void SendRetrieve(Session &session) {
+  char command[COMMAND_WIDTH];
+  BuildCommand(command, "RETR", session.remoteName);
+  if (SendCommand(session.controlSocket, command)) {
+    session.completionPending = 1;
+    session.announcedSize = -1;
+    SetControlState(session, IsShowInProgress(session.state) ? CS_SHOW_RECEIVING
+                                                             : CS_DOWNLOAD_RECEIVING);
+  } else {
+    FailConnection(session);
+    ShowAndLogMessage(session);
+  }
+}
+
 void StartFileTransfer(Session &session, bool download) {
   session.fileMade = 0;  // this transfer has not made its file yet
+  session.resumeFrom = 0;  // from the first byte, unless a kept part is found
   if (ControlConnectionLost(session)) return;
   if (!CreateDataSocket(session)) {
     SetControlState(session, download ? CS_DOWNLOAD_DONE : CS_SHOW_DONE);

@@ -182,6 +182,8 @@ void OnControlSocket(Session &session, LPARAM lParam) {
 // while the reply is owed the operation waits for it, within ReplyTimeout.
 void DataConnectionOver(Session &session) {
   if (IsReceivingData(session.state) && session.completionPending) return;
+  // Closed before its RETR went out: nothing of the file came.
+  if (IsResumeStep(session.state)) session.aborted = 1;
   CompleteTransfer(session);
 }
 
@@ -209,7 +211,8 @@ void OnReplyWaitTimer(Session &session) {
 }
 
 void OnDataConnected(Session &session) {
-  session.bytesReceived = 0;
+  // A download that goes on from its part counts from the part's length.
+  session.bytesReceived = session.resumeFrom;
   session.nulInFirstBlock = 0;
   char command[COMMAND_WIDTH];
   switch (session.state) {
@@ -223,19 +226,21 @@ void OnDataConnected(Session &session) {
       }
       break;
     case CS_SHOW_CONNECTING:
-    case CS_DOWNLOAD_CONNECTING: {
-      BuildCommand(command, "RETR", session.remoteName);
+    case CS_DOWNLOAD_CONNECTING:
+      if (session.resumeFrom == 0) {
+        SendRetrieve(session);
+        break;
+      }
+      // The size first: a remote file that changed since its part was kept
+      // is fetched from the start.
+      BuildCommand(command, "SIZE", session.remoteName);
       if (SendCommand(session.controlSocket, command)) {
-        session.completionPending = 1;
-        session.announcedSize = -1;
-        SetControlState(session, session.state == CS_SHOW_CONNECTING ? CS_SHOW_RECEIVING
-                                                                     : CS_DOWNLOAD_RECEIVING);
+        SetControlState(session, CS_DOWNLOAD_SIZE_SENT);
       } else {
         FailConnection(session);
         ShowAndLogMessage(session);
       }
       break;
-    }
     default: break;
   }
 }

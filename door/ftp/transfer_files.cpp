@@ -11,6 +11,7 @@
 #include "ftp/engine_events.h"
 #include "ftp/engine_internal.h"
 #include "ftp/file_api.h"
+#include "ftp/partial_downloads.h"
 #include "shell/door_config.h"
 
 namespace {
@@ -85,10 +86,32 @@ bool OpenListingFile(Session &session) {
   return OpenLocalFile(session, session.listingPath);
 }
 
-bool OpenTransferFile(Session &session) {
+bool OpenTransferFile(Session &session, bool download) {
+  if (download) FindPartialToResume(session);
+  if (session.resumeFrom > 0) {
+    session.localFile = fileApi.openToAppend(session.localPath);
+    if (session.localFile == NO_FILE) return false;
+    session.fileMade = 1;
+    session.bytesReceived = session.resumeFrom;
+    return true;
+  }
   if (!MakeUniqueLocalName(session.remoteName, doorConfig.folder, session.localName,
                            session.localPath, LOCAL_PATH_WIDTH, FileOrFolderExists, 0))
     return false;
+  return OpenLocalFile(session, session.localPath);
+}
+
+void EndUnfinishedDownload(Session &session) {
+  CloseLocalFile(session);
+  if (KeepPartial(session)) return;
+  DeleteCurrentFile(session, session.localPath);
+  ForgetPartial(session);
+}
+
+bool RestartLocalFile(Session &session) {
+  CloseLocalFile(session);
+  session.resumeFrom = 0;
+  session.bytesReceived = 0;
   return OpenLocalFile(session, session.localPath);
 }
 
@@ -107,7 +130,7 @@ void FinishTransfer(Session &session) {
     if (CurrentFileExists(session, session.localPath)) events.fileReceived(session, false);
   } else if (IsDownloadInProgress(state)) {
     SetControlState(session, CS_DOWNLOAD_DONE);
-    if (session.aborted) DeleteCurrentFile(session, session.localPath);
+    if (session.aborted) EndUnfinishedDownload(session);
     events.downloadEnded(session);
     if (CurrentFileExists(session, session.localPath)) {
       events.fileReceived(session, true);
@@ -115,6 +138,7 @@ void FinishTransfer(Session &session) {
       FormatTransferredLine(logText, sizeof logText, session.remoteName);
       LogLine(session.nodeWindow, logText);
       AppendDownloadRecord(session);
+      ForgetPartial(session);
     }
   } else if (!IsOperationDone(state)) {
     SetControlState(session, CS_IDLE);
@@ -141,8 +165,12 @@ void FailTransfer(Session &session) {
   CloseSocketField(session.dataSocket);
   if (done != CS_LIST_DONE) session.aborted = 1;
   // The one place where a transfer that the server did not complete loses its
-  // part; a listing's file goes too, so that no half listing is shown.
-  DiscardLocalFile(session, done == CS_LIST_DONE ? session.listingPath : session.localPath);
+  // part (a download keeps it where Resume applies); a listing's file goes too,
+  // so that no half listing is shown.
+  if (done == CS_DOWNLOAD_DONE)
+    EndUnfinishedDownload(session);
+  else
+    DiscardLocalFile(session, done == CS_LIST_DONE ? session.listingPath : session.localPath);
   SetControlState(session, done);
   if (done == CS_DOWNLOAD_DONE) EventsOf(session).downloadEnded(session);
 }

@@ -44,13 +44,16 @@ void ListingReady(Session &session) { SendListing(session.nodeWindow, session.li
 // the entries; a Show is a text-mode operation.
 void ShownFileMade(Session &, bool) {}
 
-// The client opens its transfer box at "0"; a Show is a text-mode operation.
+// The client opens its transfer box at "0", or at the length of the kept part
+// that the download goes on from; a Show is a text-mode operation.
 void TransferStarting(Session &session, bool download) {
   if (!download) return;
   char line[LOCAL_NAME_WIDTH + 16];
   FormatText(line, sizeof line, "Local Name: %s", session.localName);
   StatusLine(session, line);  // from the remote name: the listing's
-  SendFrame(session.nodeWindow, FRAME_PROGRESS, "0");
+  char count[16];
+  FormatText(count, sizeof count, "%ld", (long)session.bytesReceived);
+  SendFrame(session.nodeWindow, FRAME_PROGRESS, count);
 }
 
 // With SendDownloads on, the finished file goes on to the caller's terminal;

@@ -10,6 +10,7 @@
 #include "ftp/ftp_engine.h"
 #include "gui/frames.h"
 #include "gui/gui_events.h"
+#include "ftp/partial_downloads.h"
 #include "shell/door_config.h"
 #include "shell/exports.h"
 #include "shell/session.h"
@@ -70,6 +71,7 @@ int WINAPI POWERBBS_DLLGUI(HWND node, int32_t *firstType, int32_t *lastType,
   if (lastType) *lastType = FRAME_LAST;
   LogLine(node, VISIT_START_LINE);
   LogRejectedSettings(node);
+  RemoveStalePartial(node);
   int slot = FindOrClaimSession(node);
   if (slot < 0) {
     LogLine(node, "Too many " DOOR_NAME " users online");

@@ -102,6 +102,9 @@ void ReadDoorConfig() {
   c.sendDownloads = ReadFlagSetting("SendDownloads");
   c.askBeforeBinaryShow = ReadFlagSetting("AskBeforeBinaryShow");
   c.showColours = ReadFlagSetting("ShowColours");
+  c.resume = ReadFlagSetting("Resume");
+  ReadNumberSetting("KeepPartialDays", KEEP_PARTIAL_DAYS_DEFAULT, KEEP_PARTIAL_DAYS_SMALLEST,
+                    KEEP_PARTIAL_DAYS_LARGEST, c.keepPartialDays, c.keepPartialDaysRejected);
   ReadNumberSetting("ReadBlock", READ_BLOCK_DEFAULT, READ_BLOCK_SMALLEST, READ_BLOCK_LARGEST,
                     c.readBlock, c.readBlockRejected);
   ReadNumberSetting("ReplyTimeout", REPLY_TIMEOUT_DEFAULT, REPLY_TIMEOUT_SMALLEST,
@@ -114,6 +117,9 @@ void LogRejectedSettings(HWND node) {
                     READ_BLOCK_LARGEST, READ_BLOCK_DEFAULT);
   LogRejectedNumber(node, "ReplyTimeout", doorConfig.replyTimeoutRejected,
                     REPLY_TIMEOUT_SMALLEST, REPLY_TIMEOUT_LARGEST, REPLY_TIMEOUT_DEFAULT);
+  LogRejectedNumber(node, "KeepPartialDays", doorConfig.keepPartialDaysRejected,
+                    KEEP_PARTIAL_DAYS_SMALLEST, KEEP_PARTIAL_DAYS_LARGEST,
+                    KEEP_PARTIAL_DAYS_DEFAULT);
   LogRejectedEntries(node, "ReachNetworks", doorConfig.reachNetworksRejected,
                      "a block such as 192.168.0.0/16");
   LogRejectedEntries(node, "ReachPorts", doorConfig.reachPortsRejected,

@@ -47,6 +47,12 @@ struct DoorConfig {
   // AskBeforeBinaryShow=1: a Show whose first block holds NUL bytes asks the
   // text caller before the file is shown; 0 shows every file as it came.
   bool askBeforeBinaryShow;
+  // Resume=1: a download that breaks keeps its part and a note of it, and the
+  // node's next download of the same file goes on from there (REST).
+  bool resume;
+  // KeepPartialDays: a kept part older than this many days is removed.
+  int keepPartialDays;
+  char keepPartialDaysRejected[SETTING_WIDTH];
   // READ_BLOCK_SMALLEST to READ_BLOCK_LARGEST; the default when the value given
   // is not a number or lies outside the range, and then readBlockRejected holds
   // the value as given, for the log line at the visit's start.

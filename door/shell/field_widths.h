@@ -13,7 +13,7 @@ typedef SOCKET SocketField;       // control and data socket; -1 = none
 typedef HANDLE LookupField;       // pending asynchronous lookup; 0 = none
 typedef HFILE FileField;          // open local file; 0 or less = none
 typedef BOOL FlagField;           // textMode, aborted
-typedef INT StateField;           // the ControlState, -1 and 0 to 34
+typedef INT StateField;           // the ControlState, -1 and 0 to 36
 typedef INT CountField;           // lineLength
 typedef UINT HostArgument;        // the host's last export argument, handed back as is
 typedef int32_t ByteCount;        // bytesReceived: 32 bits in both builds
@@ -33,10 +33,9 @@ const FileField NO_FILE = 0;
 // ReadBlock's largest value, and the size of the one buffer all data reads land
 // in: 4 MiB in the 32-bit door. In the 16-bit door the buffer shares DGROUP's
 // 64 KiB with the seven sessions (39 KiB), the other data and the stack (8 KiB):
-// 8 KiB is the largest power of two that fits, and leaves about 4 KiB for the
-// door's data to grow.
+// 4 KiB is the largest power of two that leaves room for the door's data.
 #if defined(ZENKO_WIN16)
-enum { READ_BLOCK_LARGEST = 8192 };
+enum { READ_BLOCK_LARGEST = 4096 };
 #else
 enum { READ_BLOCK_LARGEST = 4194304 };
 #endif

@@ -93,6 +93,12 @@ struct Session {
   // Whether the first ReadBlock bytes of the Show or download under way held a
   // NUL byte: a file that a text terminal would show as noise.
   FlagField nulInFirstBlock;
+  // A download that goes on from the node's kept part: the bytes the part
+  // holds (0 for a download from the start), the remote size its note gave (-1
+  // when none), and whether this download's file is the one the note names.
+  ByteCount resumeFrom;
+  ByteCount notedSize;
+  FlagField partialNoted;
 };
 
 extern HINSTANCE doorModule;

@@ -135,7 +135,8 @@ void BrowseWaitLoop(Session &session) {
     if (CallerGone(node)) {
       // Abandoned as when the host ends a visit: the state is left for the
       // window's destruction below, which then finishes a transfer in progress
-      // as cancelled and deletes its partial file (at state 0 it would keep it).
+      // as cancelled and deletes its partial file, or keeps it for a resume (at
+      // state 0 it would keep it as if complete).
       session.aborted = 1;
       break;
     }

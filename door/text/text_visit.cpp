@@ -3,6 +3,7 @@
 #include "common/door_identity.h"
 #include "common/host_commands.h"
 #include "ftp/ftp_engine.h"
+#include "ftp/partial_downloads.h"
 #include "shell/door_config.h"
 #include "shell/exports.h"
 #include "shell/session.h"
@@ -15,6 +16,7 @@ extern "C" int WINAPI POWERBBS_MAIN(HWND node) {
   ReadDoorConfig();
   LogLine(node, VISIT_START_LINE);
   LogRejectedSettings(node);
+  RemoveStalePartial(node);
   int slot = FindOrClaimSession(node);
   if (slot < 0) {
     const char busy[] = "Too many " DOOR_NAME " users currently online, try again later";

@@ -15,7 +15,7 @@ TEST(ControlStates, EveryStateHasItsOwnName) {
     EXPECT_EQ(name.rfind("CS_", 0), 0u) << state;
     EXPECT_TRUE(names.insert(name).second) << name;
   }
-  EXPECT_EQ(named, 24);  // -1, 0 to 12, 20 to 24, 30 to 34
+  EXPECT_EQ(named, 26);  // -1, 0 to 12, 20 to 24, 30 to 36
   EXPECT_STREQ(ControlStateName(CS_FAILED), "CS_FAILED");
   EXPECT_STREQ(ControlStateName(CS_DOWNLOAD_RECEIVING), "CS_DOWNLOAD_RECEIVING");
   EXPECT_STREQ(ControlStateName(13), "?");
@@ -48,6 +48,8 @@ TEST(ControlStates, Predicates) {
       {CS_DOWNLOAD_PASV_SENT, false, false, true, true, false, false, false},
       {CS_DOWNLOAD_RECEIVING, false, false, true, true, true, false, true},
       {CS_DOWNLOAD_DONE, false, false, false, true, false, true, true},
+      {CS_DOWNLOAD_SIZE_SENT, false, false, true, true, false, false, true},
+      {CS_DOWNLOAD_REST_SENT, false, false, true, true, false, false, true},
       {CS_FAILED, false, false, false, false, false, false, false},
   };
   for (const Case &c : cases) {
