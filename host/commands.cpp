@@ -2,27 +2,25 @@
 
 #include <string.h>
 
-#include "door_library.h"
-#include "fibers.h"
-#include "core/file_pages.h"
-#include "gui_link.h"
-#include "host_log.h"
-#include "line_input.h"
 #include "common/fixed_text.h"
 #include "common/host_command_codes.h"
 #include "common/read_decimal.h"
-#include "telnet.h"
+#include "connection.h"
+#include "core/file_pages.h"
+#include "door_files.h"
+#include "door_library.h"
+#include "fibers.h"
+#include "host_log.h"
+#include "line_input.h"
+#include "telnet_output.h"
 #include "zmodem_send.h"
 
 namespace {
 
-const char NODE_WINDOW_CLASS[] = "ZenkoHostNode";
 const char PAUSE_PROMPT[] = "Press any key to continue";
 const char MORE_PROMPT[] = "More? (Y)es, (N)o, (C)ontinuous: ";
 
 const HostOptions *options;
-
-void Log(Node &node, const char *text) { HostLog(node.number, text); }
 
 // The door's buffers are at least as wide as the host assumes for each kind of
 // answer (host_command_codes.h).
@@ -308,7 +306,8 @@ void SetActivity(Node &node, const char *activity) {
 }
 
 void CarryOut(Node &node, const DoorCommand &command) {
-  if (node.kind == NODE_GUI && CarryOutForTerminal(node, command)) return;
+  const PeerKind &kind = PeerKindOf(node);
+  if (kind.carryOut != NULL && kind.carryOut(node, command)) return;
   unsigned code = command.code;
   char *data = command.text;
   char line[96];
@@ -364,49 +363,6 @@ LRESULT CALLBACK NodeWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 
 void SetCommandOptions(const HostOptions &hostOptions) { options = &hostOptions; }
 
-const char *BaseName(const char *path) {
-  const char *base = path;
-  for (const char *p = path; *p; p++)
-    if (*p == '\\' || *p == '/' || *p == ':') base = p + 1;
-  return base;
-}
-
-const char *SendFileName(Node &node, const char *request) {
-  if (!request) request = "";
-  const char *tilde = strchr(request, '~');
-  bool protocolOne = tilde != NULL && tilde - request == 1 && request[0] == '1';
-  const char *name = tilde ? tilde + 1 : "";
-  const char *base = BaseName(name);
-  if (protocolOne && base[0] != '\0' && strcmp(base, ".") != 0 && strcmp(base, "..") != 0)
-    return name;
-  char line[HOST_LOG_LINE_WIDTH];
-  FormatText(line, sizeof line, "SendFile \"%s\" refused: wants \"1~FILE\"", request);
-  Log(node, line);
-  return NULL;
-}
-
-HANDLE OpenDoorFile(Node &node, const char *command, const char *name, char *path,
-                    size_t width) {
-  ResolveTextPath(name, path, width);
-  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
-  if (file == INVALID_HANDLE_VALUE) {
-    char line[HOST_PATH_WIDTH + 64];
-    FormatText(line, sizeof line, "%s: cannot open %s (error %lu)", command, path, GetLastError());
-    Log(node, line);
-  }
-  return file;
-}
-
-void ResolveTextPath(const char *name, char *path, size_t width) {
-  CopyText(path, width, name);
-  if (strpbrk(name, "\\/:") != NULL) return;
-  char inTextFolder[HOST_PATH_WIDTH];
-  FormatText(inTextFolder, sizeof inTextFolder, "%s\\%s", options->textFolder, name);
-  bool inText = GetFileAttributesA(inTextFolder) != INVALID_FILE_ATTRIBUTES;
-  if (inText || GetFileAttributesA(name) == INVALID_FILE_ATTRIBUTES) CopyText(path, width, inTextFolder);
-}
-
 bool RegisterNodeWindowClass() {
   WNDCLASSA windowClass;
   memset(&windowClass, 0, sizeof windowClass);
@@ -414,15 +370,4 @@ bool RegisterNodeWindowClass() {
   windowClass.hInstance = GetModuleHandleA(NULL);
   windowClass.lpszClassName = NODE_WINDOW_CLASS;
   return RegisterClassA(&windowClass) != 0;
-}
-
-HWND CreateNodeWindow() {
-  return CreateWindowA(NODE_WINDOW_CLASS, "", 0, 0, 0, 0, 0, HWND_MESSAGE, NULL,
-                       GetModuleHandleA(NULL), NULL);
-}
-
-int ReadKey(Node &node) {
-  WaitForInput(node);
-  if (node.gone) return -1;
-  return TakeInput(node);
 }

@@ -3,8 +3,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "commands.h"
-#include "fibers.h"
 #include "host_log.h"
 #include "common/fixed_text.h"
 #include "common/socket_error_name.h"
@@ -27,8 +25,6 @@ struct Listener {
 
 HWND listenerWindow;
 Listener listeners[NODE_KIND_COUNT];  // by kind; a kind of NULL listens nowhere
-
-const PeerKind &KindOf(const Node &node) { return *listeners[node.kind].kind; }
 
 HWND CreateMessageWindow(const char *className, WNDPROC procedure) {
   WNDCLASSA windowClass;
@@ -104,7 +100,7 @@ void Accept(const Listener &listener) {
   if (!watched) {
     FormatText(line, sizeof line, "%s from %s dropped: no NodeWindow (error %lu)", kind.name, peer,
                GetLastError());
-    HostLog(node->number, line);
+    Log(*node, line);
   }
   if (!watched || (kind.open != NULL && !kind.open(*node))) {
     if (node->window) DestroyWindow(node->window);
@@ -113,7 +109,7 @@ void Accept(const Listener &listener) {
     return;
   }
   FormatText(line, sizeof line, "%s connected from %s", kind.name, peer);
-  HostLog(node->number, line);
+  Log(*node, line);
 }
 
 LRESULT CALLBACK ListenerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -133,7 +129,7 @@ void PeerClosed(Node &node, const char *reason) {
 }
 
 void Receive(Node &node) {
-  const PeerKind &kind = KindOf(node);
+  const PeerKind &kind = PeerKindOf(node);
   unsigned char bytes[RECEIVE_CHUNK];
   for (;;) {
     int received = recv(node.socket, (char *)bytes, sizeof bytes, 0);
@@ -157,13 +153,13 @@ void Receive(Node &node) {
 // kind's limit.
 bool GrowOutput(Node &node, size_t needed) {
   OutputQueue &queue = node.output;
-  size_t limit = KindOf(node).outputLimit;
+  size_t limit = PeerKindOf(node).outputLimit;
   size_t capacity = queue.capacity ? queue.capacity : (size_t)FIRST_OUTPUT_CAPACITY;
   while (capacity < needed) capacity *= 2;
   if (capacity > limit) capacity = limit;
   unsigned char *grown = (unsigned char *)realloc(queue.bytes, capacity);
   if (grown == NULL) {
-    DropPeer(node, KindOf(node).noMemory);
+    DropPeer(node, PeerKindOf(node).noMemory);
     return false;
   }
   queue.bytes = grown;
@@ -177,7 +173,7 @@ bool GrowOutput(Node &node, size_t needed) {
 // reads too slowly for output that cannot wait.
 bool MakeRoom(Node &node, size_t length) {
   OutputQueue &queue = node.output;
-  const PeerKind &kind = KindOf(node);
+  const PeerKind &kind = PeerKindOf(node);
   for (;;) {
     if (node.gone) return false;
     if (queue.capacity - queue.end >= length) return true;
@@ -193,7 +189,7 @@ bool MakeRoom(Node &node, size_t length) {
     // Down to where these bytes fit (or further, to the low water mark).
     size_t level = length > kind.outputLimit ? 0 : kind.outputLimit - length;
     if (level > OUTPUT_LOW_WATER) level = OUTPUT_LOW_WATER;
-    if (length > kind.outputLimit || !WaitForDrain(node, level, INFINITE)) {
+    if (length > kind.outputLimit || kind.waitForDrain == NULL || !kind.waitForDrain(node, level)) {
       DropPeer(node, kind.outputFull);
       return false;
     }
@@ -201,6 +197,8 @@ bool MakeRoom(Node &node, size_t length) {
 }
 
 }  // namespace
+
+const PeerKind &PeerKindOf(const Node &node) { return *listeners[node.kind].kind; }
 
 bool StartConnections(char *error, size_t errorWidth) {
   WSADATA data;
@@ -245,7 +243,7 @@ void ConnectionEvent(Node &node, SOCKET socket, WORD event, WORD error) {
     case FD_CLOSE:
       // Wine may report the close while data is still unread: read it all first.
       if (error == 0) Receive(node);
-      if (!node.gone) PeerClosed(node, error ? KindOf(node).reset : KindOf(node).hungUp);
+      if (!node.gone) PeerClosed(node, error ? PeerKindOf(node).reset : PeerKindOf(node).hungUp);
       break;
   }
 }
@@ -272,7 +270,7 @@ void FlushOutput(Node &node) {
       int error = WSAGetLastError();
       if (error != WSAEWOULDBLOCK) {
         char reason[64];
-        FormatText(reason, sizeof reason, KindOf(node).sendFailedFormat,
+        FormatText(reason, sizeof reason, PeerKindOf(node).sendFailedFormat,
                    SocketErrorName(error));
         DropPeer(node, reason);
       }
@@ -296,7 +294,7 @@ void DropPeer(Node &node, const char *reason) {
   node.gone = true;
   node.output.start = node.output.end = 0;
   node.inputCount = 0;
-  HostLog(node.number, reason);
+  Log(node, reason);
   if (node.socket != INVALID_SOCKET) shutdown(node.socket, SD_BOTH);
 }
 
@@ -308,6 +306,6 @@ void CloseConnection(Node &node) {
     node.socket = INVALID_SOCKET;
   }
   DestroyWindow(node.window);
-  HostLog(node.number, KindOf(node).closed);
+  Log(node, PeerKindOf(node).closed);
   ReleaseNode(node);
 }

@@ -11,6 +11,8 @@
 
 #include "node_table.h"
 
+struct DoorCommand;
+
 // Each peer's socket reports to its own NodeWindow with this message, so that a
 // notification still queued for a closed connection dies with that node's window
 // and never reaches the next peer, whose socket may get the same handle.
@@ -35,7 +37,16 @@ struct PeerKind {
   bool (*open)(Node &node);
   // The peer's bytes, at most RECEIVE_CHUNK at once.
   void (*received)(Node &node, const unsigned char *bytes, size_t length);
+  // Until at most level bytes of output wait for the socket, or the peer is gone;
+  // false when this output cannot wait (it then makes the peer gone). NULL: it never can.
+  bool (*waitForDrain)(Node &node, size_t level);
+  // The door's host commands that this kind of peer carries out in its own way;
+  // false for those that every node carries out alike. May be NULL.
+  bool (*carryOut)(Node &node, const DoorCommand &command);
 };
+
+// The kind of the node's peer.
+const PeerKind &PeerKindOf(const Node &node);
 
 // WinSock and the listeners' window. False with a message in error.
 bool StartConnections(char *error, size_t errorWidth);

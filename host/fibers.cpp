@@ -4,9 +4,6 @@
 #include "connection.h"
 #include "door_library.h"
 #include "gui_link.h"
-#include "host_log.h"
-#include "telnet.h"
-#include "common/fixed_text.h"
 
 namespace {
 
@@ -14,8 +11,6 @@ void *mainFiber;
 // Counts the turns of the loop that dispatched something: a yield is over once
 // it has changed, because whatever the door waits for arrives as a message.
 unsigned long dispatchGeneration;
-DWORD idleLimitMs = HOST_DEFAULT_IDLE_LIMIT * 1000;
-enum { IDLE_GOODBYE_DRAIN_MS = 2000 };
 
 Node *CurrentVisit() {
   if (mainFiber == NULL || GetCurrentFiber() == mainFiber) return NULL;
@@ -137,12 +132,6 @@ void WaitForWork() {
   MsgWaitForMultipleObjectsEx(count, processes, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
 }
 
-// A word to a caller who is idle, only when it fits without waiting: a caller
-// who reads nothing must not hold the idle limit up.
-void TellIdleCaller(Node &node, const char *text) {
-  if (OutputLength(node) < OUTPUT_LOW_WATER) SendText(node, text);
-}
-
 }  // namespace
 
 bool StartFibers() {
@@ -168,38 +157,9 @@ bool StartVisitFiber(Node &node, void(CALLBACK *visit)(void *)) {
 
 bool OnVisitOf(const Node &node) { return CurrentVisit() == &node; }
 
-void SetIdleLimit(int seconds) { idleLimitMs = (DWORD)seconds * 1000; }
-
-bool WaitForInput(Node &node) {
+bool WaitForInput(Node &node, DWORD timeoutMs) {
   if (!OnVisitOf(node)) return false;
-  DWORD ahead = IDLE_WARNING_SECONDS * 1000;
-  if (ahead > idleLimitMs / 2) ahead = idleLimitMs / 2;
-  DWORD warnAt = idleLimitMs - ahead;
-  DWORD start = GetTickCount();
-  bool warned = false;
-  char line[HOST_LOG_LINE_WIDTH];
-  while (node.inputCount == 0 && !node.gone) {
-    DWORD idle = GetTickCount() - start;
-    if (idle >= idleLimitMs) {
-      FormatText(line, sizeof line, "\r\nNo key for %lu seconds: the call ends. Goodbye.\r\n",
-                 idleLimitMs / 1000);
-      TellIdleCaller(node, line);
-      WaitForDrain(node, 0, IDLE_GOODBYE_DRAIN_MS);
-      FormatText(line, sizeof line, "idle for %lu seconds: the call ends", idleLimitMs / 1000);
-      DropPeer(node, line);  // the door sees the caller gone
-      break;
-    }
-    if (!warned && idle >= warnAt) {
-      warned = true;
-      FormatText(line, sizeof line,
-                 "\r\nNo key for a while: the call ends in %lu seconds unless you press one.\r\n",
-                 ahead / 1000);
-      TellIdleCaller(node, line);
-      FormatText(line, sizeof line, "idle for %lu seconds: warned", warnAt / 1000);
-      HostLog(node.number, line);
-    }
-    WaitHere(node, WAIT_INPUT, (warned ? idleLimitMs : warnAt) - idle);
-  }
+  if (node.inputCount == 0 && !node.gone) WaitHere(node, WAIT_INPUT, timeoutMs);
   return true;
 }
 

@@ -27,16 +27,10 @@ bool StartVisitFiber(Node &node, void(CALLBACK *visit)(void *));
 // one of its commands can wait.
 bool OnVisitOf(const Node &node);
 
-// Seconds a text visit may wait for the caller's next key; the caller is warned
-// IDLE_WARNING_SECONDS before (or half way, for a limit of two minutes or less).
-void SetIdleLimit(int seconds);
-enum { IDLE_WARNING_SECONDS = 60 };
-
 // Each returns when its condition holds or the caller is gone. Called anywhere
 // but on the node's own visit, they cannot wait and return false at once.
-// WaitForInput also ends a visit that has waited past the idle limit: the
-// caller is then gone, as after a hang-up.
-bool WaitForInput(Node &node);
+// Until a typed byte waits, or timeoutMs passed.
+bool WaitForInput(Node &node, DWORD timeoutMs);
 // Until at most `level` bytes of output wait for the socket; false on timeout.
 bool WaitForDrain(Node &node, size_t level, DWORD timeoutMs);
 // Dispatches pending messages and lets the other visits run; when nothing is

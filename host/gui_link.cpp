@@ -2,10 +2,10 @@
 
 #include <string.h>
 
-#include "commands.h"
 #include "common/fixed_text.h"
 #include "common/frame_text.h"
 #include "common/host_command_codes.h"
+#include "door_files.h"
 #include "door_library.h"
 #include "host_log.h"
 
@@ -29,8 +29,6 @@ enum {
 const size_t LINK_OUTPUT_LIMIT = 2 * (size_t)LINK_TO_TERMINAL_MAX + 65536;
 
 DWORD linkWaitMs = HOST_DEFAULT_LINK_WAIT * 1000;
-
-void Log(Node &node, const char *text) { HostLog(node.number, text); }
 
 void QueueHeader(Node &node, LinkKind kind, size_t bodyLength) {
   unsigned char header[LINK_HEADER_LENGTH];
@@ -296,31 +294,15 @@ bool IsTextScreenCommand(unsigned code) {
   switch (code) {
     case HC_PUT_TEXT: case HC_PAUSE: case HC_GET_LINE: case HC_CLEAR_SCREEN:
     case HC_ASK_YES_NO: case HC_GET_MENU_KEY: case HC_SHOW_FILE: case HC_GET_KEY:
-    case HC_RUN_DIAL_UP: case HC_KEY_WAITING: case HC_CURSOR_BACK: case HC_SEND_FILE:
+    case HC_RUN_DIAL_UP: case HC_KEY_WAITING: case HC_CURSOR_BACK:
       return true;
   }
   return false;
 }
 
-}  // namespace
-
-const PeerKind GRAPHICAL_TERMINALS = {
-    NODE_GUI,
-    "graphical terminal",                                          // name
-    " for graphical terminals",                                    // listening
-    LINK_OUTPUT_LIMIT,                                             // outputLimit
-    "link dropped: the terminal closed the connection",            // hungUp
-    "link dropped: connection reset",                              // reset
-    "link closed: the terminal does not read what is sent to it",  // outputFull
-    "link closed: no memory for its output",                       // noMemory
-    "link closed, node free",                                      // closed
-    "link dropped: WinSock error %s",                              // lostFormat
-    "link lost: send failed, WinSock error %s",                    // sendFailedFormat
-    ComposeBusy,
-    NULL,  // nothing to start before the hello
-    ReceiveFromTerminal,
-};
-
+// The door's host commands that a graphical terminal serves in its own way:
+// frames, files, the end of the session, and the text-screen commands, which it
+// cannot serve.
 bool CarryOutForTerminal(Node &node, const DoorCommand &command) {
   unsigned code = command.code;
   char *data = command.text;
@@ -349,6 +331,27 @@ bool CarryOutForTerminal(Node &node, const DoorCommand &command) {
     data[0] = '\0';
   return true;
 }
+
+}  // namespace
+
+const PeerKind GRAPHICAL_TERMINALS = {
+    NODE_GUI,
+    "graphical terminal",                                          // name
+    " for graphical terminals",                                    // listening
+    LINK_OUTPUT_LIMIT,                                             // outputLimit
+    "link dropped: the terminal closed the connection",            // hungUp
+    "link dropped: connection reset",                              // reset
+    "link closed: the terminal does not read what is sent to it",  // outputFull
+    "link closed: no memory for its output",                       // noMemory
+    "link closed, node free",                                      // closed
+    "link dropped: WinSock error %s",                              // lostFormat
+    "link lost: send failed, WinSock error %s",                    // sendFailedFormat
+    ComposeBusy,
+    NULL,  // nothing to start before the hello
+    ReceiveFromTerminal,
+    NULL,  // a terminal's output never waits: the host has no visit of its own for it
+    CarryOutForTerminal,
+};
 
 void SetLinkWait(int seconds) { linkWaitMs = (DWORD)seconds * 1000; }
 

@@ -10,15 +10,9 @@
 #include <windows.h>
 
 #include "connection.h"
-#include "door_library.h"
 #include "node_table.h"
 
 extern const PeerKind GRAPHICAL_TERMINALS;
-
-// The door's host commands that a graphical terminal serves in its own way:
-// frames, files, the end of the session, and the text-screen commands, which it
-// cannot serve. False for the commands every node serves alike.
-bool CarryOutForTerminal(Node &node, const DoorCommand &command);
 
 // Seconds a terminal may leave output waiting without taking a byte of it
 // before its link is dropped (--link-wait).

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "common/fixed_text.h"
+#include "node_table.h"
 
 namespace {
 
@@ -45,3 +46,5 @@ void HostLog(int node, const char *text) {
   fputs(line, stdout);
   fflush(stdout);
 }
+
+void Log(const Node &node, const char *text) { HostLog(node.number, text); }

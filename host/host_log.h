@@ -9,3 +9,6 @@ enum { HOST_LOG_LINE_WIDTH = 400 };
 bool OpenHostLog(const char *path);
 // node 0 is the host itself. The text ends at its first line end: one event, one line.
 void HostLog(int node, const char *text);
+struct Node;
+// A line about one node.
+void Log(const Node &node, const char *text);

@@ -9,10 +9,12 @@
 #include "core/arguments.h"
 #include "commands.h"
 #include "connection.h"
+#include "door_files.h"
 #include "door_library.h"
 #include "fibers.h"
 #include "gui_link.h"
 #include "host_log.h"
+#include "line_input.h"
 #include "node_table.h"
 #include "common/fixed_text.h"
 #include "telnet.h"
@@ -73,6 +75,7 @@ int main(int argc, char **argv) {
   }
   nodeLimit = options.nodes;
   SetCommandOptions(options);
+  SetTextFolder(options.textFolder);
   SetIdleLimit(options.idleLimit);
   SetLinkWait(options.linkWait);
   mainThread = GetCurrentThreadId();

@@ -2,14 +2,59 @@
 
 #include <string.h>
 
-#include "commands.h"
 #include "common/fixed_text.h"
+#include "connection.h"
+#include "door_files.h"
+#include "fibers.h"
+#include "host_log.h"
 #include "common/listing_file.h"
 #include "core/caller_codes.h"
 #include "core/line_editor.h"
-#include "telnet.h"
+#include "telnet_output.h"
 
 namespace {
+
+DWORD idleLimitMs = HOST_DEFAULT_IDLE_LIMIT * 1000;
+enum { IDLE_GOODBYE_DRAIN_MS = 2000 };
+
+// A word to a caller who is idle, only when it fits without waiting: a caller
+// who reads nothing must not hold the idle limit up.
+void TellIdleCaller(Node &node, const char *text) {
+  if (OutputLength(node) < OUTPUT_LOW_WATER) SendText(node, text);
+}
+
+// Waits for a key, warning and then ending a visit that waits too long.
+void WaitForKey(Node &node) {
+  if (!OnVisitOf(node)) return;
+  DWORD ahead = IDLE_WARNING_SECONDS * 1000;
+  if (ahead > idleLimitMs / 2) ahead = idleLimitMs / 2;
+  DWORD warnAt = idleLimitMs - ahead;
+  DWORD start = GetTickCount();
+  bool warned = false;
+  char line[HOST_LOG_LINE_WIDTH];
+  while (node.inputCount == 0 && !node.gone) {
+    DWORD idle = GetTickCount() - start;
+    if (idle >= idleLimitMs) {
+      FormatText(line, sizeof line, "\r\nNo key for %lu seconds: the call ends. Goodbye.\r\n",
+                 idleLimitMs / 1000);
+      TellIdleCaller(node, line);
+      WaitForDrain(node, 0, IDLE_GOODBYE_DRAIN_MS);
+      FormatText(line, sizeof line, "idle for %lu seconds: the call ends", idleLimitMs / 1000);
+      DropPeer(node, line);  // the door sees the caller gone
+      break;
+    }
+    if (!warned && idle >= warnAt) {
+      warned = true;
+      FormatText(line, sizeof line,
+                 "\r\nNo key for a while: the call ends in %lu seconds unless you press one.\r\n",
+                 ahead / 1000);
+      TellIdleCaller(node, line);
+      FormatText(line, sizeof line, "idle for %lu seconds: warned", warnAt / 1000);
+      Log(node, line);
+    }
+    WaitForInput(node, (warned ? idleLimitMs : warnAt) - idle);
+  }
+}
 
 void EditLine(Node &node, char *line, size_t width, size_t maxLength, const LineHistory *history,
               const ListingNames *names) {
@@ -40,6 +85,14 @@ bool IsListingFileOf(const Node &node, const char *path) {
 }
 
 }  // namespace
+
+void SetIdleLimit(int seconds) { idleLimitMs = (DWORD)seconds * 1000; }
+
+int ReadKey(Node &node) {
+  WaitForKey(node);
+  if (node.gone) return -1;
+  return TakeInput(node);
+}
 
 void ReadLine(Node &node, char *line, size_t width, size_t maxLength) {
   EditLine(node, line, width, maxLength, NULL, NULL);

@@ -8,6 +8,16 @@
 
 #include "node_table.h"
 
+// Seconds a text visit may wait for the caller's next key; the caller is warned
+// IDLE_WARNING_SECONDS before (or half way, for a limit of two minutes or less).
+void SetIdleLimit(int seconds);
+enum { IDLE_WARNING_SECONDS = 60 };
+
+// The caller's next key, or -1 when the caller is gone (or nothing is typed and
+// this code cannot wait). A visit that waits past the idle limit ends: the
+// caller is then gone, as after a hang-up.
+int ReadKey(Node &node);
+
 // Reads a line of at most maxLength characters into line (width bytes) and
 // echoes it; ends at Enter. A caller who goes meanwhile leaves it empty.
 // ReadLine is the bare line; ReadAnswer walks and keeps the node's answers and

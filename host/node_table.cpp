@@ -5,6 +5,7 @@
 
 Node nodeTable[HOST_MAX_NODES];
 int nodeLimit = HOST_DEFAULT_NODES;
+const char NODE_WINDOW_CLASS[] = "ZenkoHostNode";
 
 Node *ClaimNode() {
   for (int i = 0; i < nodeLimit; i++) {
@@ -48,4 +49,9 @@ void PutInput(Node &node, const unsigned char *bytes, size_t length) {
     node.input[(node.inputStart + node.inputCount) % INPUT_QUEUE_SIZE] = bytes[i];
     node.inputCount++;
   }
+}
+
+HWND CreateNodeWindow() {
+  return CreateWindowA(NODE_WINDOW_CLASS, "", 0, 0, 0, 0, 0, HWND_MESSAGE, NULL,
+                       GetModuleHandleA(NULL), NULL);
 }

@@ -74,6 +74,7 @@ struct OutputQueue {
   unsigned long long taken;  // bytes the socket has taken in all: moves while the peer reads
 };
 struct ZmodemRelay;
+struct HeldOutput;
 
 struct Node {
   bool inUse;
@@ -91,6 +92,7 @@ struct Node {
   DWORD stack16;  // the fiber's 16-bit stack (fibers.h), 0 when the door needs none
   NodeWait wait;
   ZmodemRelay *relay;  // a ZMODEM send runs: the caller's bytes go to sz
+  HeldOutput *held;    // and output from outside it waits here (telnet_output.h)
   TelnetInput telnetIn;
   TelnetOutput telnetOut;
   unsigned char input[INPUT_QUEUE_SIZE];
@@ -110,6 +112,12 @@ Node *ClaimNode();
 // Frees the node and its output queue.
 void ReleaseNode(Node &node);
 Node *FindNodeByWindow(HWND window);
+
+// The NodeWindow's class; its window procedure, which carries out the door's
+// host commands, registers it (commands.h).
+extern const char NODE_WINDOW_CLASS[];
+// A NodeWindow for a new node, or NULL.
+HWND CreateNodeWindow();
 
 // Typed bytes: the next one, or -1 when none is waiting.
 int TakeInput(Node &node);

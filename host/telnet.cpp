@@ -2,8 +2,9 @@
 
 #include <string.h>
 
-#include "fibers.h"
 #include "common/fixed_text.h"
+#include "fibers.h"
+#include "telnet_output.h"
 #include "visit.h"
 #include "zmodem_send.h"
 
@@ -20,14 +21,8 @@ size_t ComposeBusy(const char *text, unsigned char *bytes, size_t width) {
   return strlen((const char *)bytes);
 }
 
-void Queue(Node &node, const unsigned char *bytes, size_t length) {
-  if (node.relay && !OnVisitOf(node)) {  // a ZMODEM send holds the connection
-    HoldCallerOutput(node, bytes, length);
-    return;
-  }
-  if (!node.relay) TrackScreen(node.screen, bytes, length, node.telnetIn.windowColumns);
-  QueueOutput(node, bytes, length);
-}
+// A caller's visit waits for its caller to read; output from elsewhere cannot.
+bool WaitForCaller(Node &node, size_t level) { return WaitForDrain(node, level, INFINITE); }
 
 void ReceiveFromCaller(Node &node, const unsigned char *bytes, size_t length) {
   unsigned char data[RECEIVE_CHUNK];
@@ -60,23 +55,6 @@ const PeerKind TELNET_CALLERS = {
     ComposeBusy,
     StartVisit,
     ReceiveFromCaller,
+    WaitForCaller,
+    NULL,  // every host command as the NodeWindow carries it out
 };
-
-void SendText(Node &node, const char *text, size_t length) {
-  unsigned char encoded[1024];
-  while (length > 0 && !node.gone) {
-    size_t consumed;
-    size_t used = EncodeTelnetOutput(node.telnetOut, text, length, encoded, sizeof encoded, &consumed);
-    Queue(node, encoded, used);
-    text += consumed;
-    length -= consumed;
-  }
-  FlushOutput(node);
-}
-
-void SendRaw(Node &node, const void *bytes, size_t length) {
-  if (node.gone) return;
-  Queue(node, (const unsigned char *)bytes, length);
-  node.telnetOut.afterCr = false;
-  FlushOutput(node);
-}

@@ -1,12 +1,11 @@
 #include "visit.h"
 
-#include "commands.h"
 #include "door_library.h"
 #include "fibers.h"
 #include "host_log.h"
 #include "line_input.h"
 #include "common/fixed_text.h"
-#include "telnet.h"
+#include "telnet_output.h"
 
 namespace {
 
@@ -28,10 +27,10 @@ void CALLBACK Visit(void *parameter) {
   AskName(node);
   if (!node.gone) {
     FormatText(line, sizeof line, "%s enters %s", node.names.name, door.name);
-    HostLog(node.number, line);
+    Log(node, line);
     door.kind->main(node.window);
     FormatText(line, sizeof line, "%s left the door", node.names.name);
-    HostLog(node.number, line);
+    Log(node, line);
   }
   if (!node.gone) {
     SendText(node, "\rGoodbye, thank you for calling.\r");
@@ -48,6 +47,6 @@ bool StartVisit(Node &node) {
   char line[96];
   FormatText(line, sizeof line, "caller from %s dropped: no fiber for the visit (error %lu)",
              node.peer, GetLastError());
-  HostLog(node.number, line);
+  Log(node, line);
   return false;
 }

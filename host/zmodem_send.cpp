@@ -5,7 +5,7 @@
 #include "fibers.h"
 #include "host_log.h"
 #include "common/fixed_text.h"
-#include "telnet.h"
+#include "telnet_output.h"
 #include "core/telnet_codec.h"
 #include "core/zmodem_report.h"
 
@@ -19,7 +19,6 @@ enum { WM_ZMODEM_EVENT = WM_APP + 20 };
 enum ZmodemLimits {
   FROM_SZ_CHUNK = 4096,
   TO_SZ_SIZE = 16384,      // the caller's bytes that sz has not read yet; more fails the send
-  HELD_SIZE = 8192,        // output for the caller from outside the transfer
   BINARY_WAIT_MS = 10000,  // for the caller's answers to binary mode
   // No byte from sz and none from the caller for this long: the send has stalled.
   STALL_LIMIT_MS = 60000,
@@ -38,9 +37,7 @@ struct ZmodemRelay {
   unsigned char toSz[TO_SZ_SIZE];
   size_t toSzLength;
   bool overflow;
-  unsigned char held[HELD_SIZE];
-  size_t heldLength;
-  bool heldLost;
+  HeldOutput held;
   ZmodemCancelWatch cancel;
   ZmodemReport report;  // the end of what they said
   DWORD lastProgress;
@@ -349,8 +346,6 @@ ZmodemOutcome Transfer(Node &node, ZmodemRelay &relay, char *detail, size_t widt
   return outcome;
 }
 
-void Log(Node &node, const char *text) { HostLog(node.number, text); }
-
 }  // namespace
 
 void SendFileByZmodem(Node &node, const HostOptions &options, const char *path, const char *name) {
@@ -408,8 +403,10 @@ void SendFileByZmodem(Node &node, const HostOptions &options, const char *path, 
   bool started = StartSz(node, options, unixPath, relay, &error);
   if (started) {
     node.relay = &relay;
+    node.held = &relay.held;
     outcome = Transfer(node, relay, detail, sizeof detail);
     node.relay = NULL;
+    node.held = NULL;
     CloseRelaySocket(node, relay.listener);
     CloseRelaySocket(node, relay.sz);
     CloseRelaySocket(node, relay.szSaid);
@@ -421,8 +418,8 @@ void SendFileByZmodem(Node &node, const HostOptions &options, const char *path, 
   Log(node, line);
   if (node.gone) return;
   LeaveBinaryMode(node);
-  if (relay.heldLength > 0) SendRaw(node, relay.held, relay.heldLength);
-  if (relay.heldLost) Log(node, "output for the caller during the ZMODEM send did not fit: cut");
+  if (relay.held.length > 0) SendRaw(node, relay.held.bytes, relay.held.length);
+  if (relay.held.lost) Log(node, "output for the caller during the ZMODEM send did not fit: cut");
   TellOutcome(node, outcome, name);
 }
 
@@ -446,14 +443,4 @@ void RelayCallerBytes(Node &node, const unsigned char *bytes, size_t length) {
   relay.toSzLength += length;
   relay.lastProgress = GetTickCount();
   PushToSz(relay);
-}
-
-void HoldCallerOutput(Node &node, const unsigned char *bytes, size_t length) {
-  ZmodemRelay &relay = *node.relay;
-  if (length > sizeof relay.held - relay.heldLength) {
-    relay.heldLost = true;
-    return;
-  }
-  memcpy(relay.held + relay.heldLength, bytes, length);
-  relay.heldLength += length;
 }

@@ -17,6 +17,3 @@ void CheckZmodemSender(const HostOptions &options);
 // The transfer's hooks in the caller's connection, while node.relay is set.
 // What the caller sent goes to sz.
 void RelayCallerBytes(Node &node, const unsigned char *bytes, size_t length);
-// Output for the caller from outside the transfer (the door, called from a
-// dispatched message) waits until the transfer is over.
-void HoldCallerOutput(Node &node, const unsigned char *bytes, size_t length);

@@ -45,16 +45,56 @@ bool ParseWholeNumber(const char *text, long low, long high, long &value) {
   return ParseNumber(text, strlen(text), low, high, value);
 }
 
-struct Option {
-  const char *name;
-  bool takesValue;
+// What an option sets, and so how its value is read.
+enum OptionKind {
+  OPTION_HELP,     // no value
+  OPTION_PATH,     // a path into a field
+  OPTION_ADDRESS,  // ADDR:PORT into an address and its port
+  OPTION_NUMBER,   // a whole number from 1 to most, which counts `what`
+  OPTION_SEND,     // zmodem or outbox
+  OPTION_PAGING,   // on or off
 };
 
+struct Option {
+  const char *name;
+  OptionKind kind;
+  char (HostOptions::*path)[HOST_PATH_WIDTH];
+  unsigned char (HostOptions::*address)[4];
+  unsigned short HostOptions::*port;
+  int HostOptions::*number;
+  int most;
+  const char *what;
+};
+
+constexpr Option Path(const char *name, char (HostOptions::*path)[HOST_PATH_WIDTH]) {
+  return {name, OPTION_PATH, path, nullptr, nullptr, nullptr, 0, nullptr};
+}
+constexpr Option Address(const char *name, unsigned char (HostOptions::*address)[4],
+                         unsigned short HostOptions::*port) {
+  return {name, OPTION_ADDRESS, nullptr, address, port, nullptr, 0, nullptr};
+}
+constexpr Option Number(const char *name, int HostOptions::*number, int most, const char *what) {
+  return {name, OPTION_NUMBER, nullptr, nullptr, nullptr, number, most, what};
+}
+constexpr Option Word(const char *name, OptionKind kind) {
+  return {name, kind, nullptr, nullptr, nullptr, nullptr, 0, nullptr};
+}
+
 const Option OPTIONS[] = {
-    {"--door", true},   {"--telnet", true}, {"--gui", true},          {"--nodes", true},
-    {"--text", true},   {"--log", true},    {"--outbox", true},       {"--dial-up-wait", true},
-    {"--send", true},   {"--sz", true},     {"--paging", true},       {"--help", false},
-    {"--idle-limit", true},   {"--link-wait", true},
+    Path("--door", &HostOptions::door),
+    Address("--telnet", &HostOptions::address, &HostOptions::port),
+    Address("--gui", &HostOptions::guiAddress, &HostOptions::guiPort),
+    Number("--nodes", &HostOptions::nodes, HOST_MAX_NODES, "a number"),
+    Path("--text", &HostOptions::textFolder),
+    Path("--log", &HostOptions::log),
+    Path("--outbox", &HostOptions::outbox),
+    Number("--dial-up-wait", &HostOptions::dialUpWait, HOST_MAX_DIAL_UP_WAIT, "seconds"),
+    Word("--send", OPTION_SEND),
+    Path("--sz", &HostOptions::sz),
+    Word("--paging", OPTION_PAGING),
+    Word("--help", OPTION_HELP),
+    Number("--idle-limit", &HostOptions::idleLimit, HOST_MAX_IDLE_LIMIT, "seconds"),
+    Number("--link-wait", &HostOptions::linkWait, HOST_MAX_LINK_WAIT, "seconds"),
 };
 
 void SetDefaults(HostOptions &options) {
@@ -110,6 +150,36 @@ bool SetNumber(int &number, int most, const char *what, const char *name, const 
   return true;
 }
 
+bool SetOption(HostOptions &options, const Option &option, const char *value, char *error,
+               size_t errorWidth) {
+  const char *name = option.name;
+  switch (option.kind) {
+    case OPTION_PATH: return SetPath(options.*option.path, name, value, error, errorWidth);
+    case OPTION_ADDRESS:
+      return SetAddress(options.*option.address, options.*option.port, name, value, error,
+                        errorWidth);
+    case OPTION_NUMBER:
+      return SetNumber(options.*option.number, option.most, option.what, name, value, error,
+                       errorWidth);
+    case OPTION_SEND:
+      if (strcmp(value, "zmodem") == 0 || strcmp(value, "outbox") == 0) {
+        options.send = strcmp(value, "zmodem") == 0 ? SEND_ZMODEM : SEND_OUTBOX;
+        return true;
+      }
+      FormatText(error, errorWidth, "--send wants zmodem or outbox, not \"%s\"", value);
+      return false;
+    case OPTION_PAGING:
+      if (strcmp(value, "on") == 0 || strcmp(value, "off") == 0) {
+        options.paging = strcmp(value, "on") == 0;
+        return true;
+      }
+      FormatText(error, errorWidth, "--paging wants on or off, not \"%s\"", value);
+      return false;
+    case OPTION_HELP: break;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ParseTelnetAddress(const char *text, unsigned char (&address)[4], unsigned short &port) {
@@ -146,7 +216,7 @@ ArgumentResult ParseHostArguments(int argc, const char *const *argv, HostOptions
       FormatText(error, errorWidth, "unknown argument \"%s\" (see --help)", argument);
       return ARGUMENTS_BAD;
     }
-    if (!option->takesValue) {
+    if (option->kind == OPTION_HELP) {
       if (equals) {
         FormatText(error, errorWidth, "%s takes no value", option->name);
         return ARGUMENTS_BAD;
@@ -162,56 +232,7 @@ ArgumentResult ParseHostArguments(int argc, const char *const *argv, HostOptions
       FormatText(error, errorWidth, "%s needs a value", option->name);
       return ARGUMENTS_BAD;
     }
-
-    const char *name = option->name;
-    if (strcmp(name, "--door") == 0) {
-      if (!SetPath(options.door, name, value, error, errorWidth)) return ARGUMENTS_BAD;
-    } else if (strcmp(name, "--text") == 0) {
-      if (!SetPath(options.textFolder, name, value, error, errorWidth)) return ARGUMENTS_BAD;
-    } else if (strcmp(name, "--log") == 0) {
-      if (!SetPath(options.log, name, value, error, errorWidth)) return ARGUMENTS_BAD;
-    } else if (strcmp(name, "--outbox") == 0) {
-      if (!SetPath(options.outbox, name, value, error, errorWidth)) return ARGUMENTS_BAD;
-    } else if (strcmp(name, "--sz") == 0) {
-      if (!SetPath(options.sz, name, value, error, errorWidth)) return ARGUMENTS_BAD;
-    } else if (strcmp(name, "--send") == 0) {
-      if (strcmp(value, "zmodem") == 0) {
-        options.send = SEND_ZMODEM;
-      } else if (strcmp(value, "outbox") == 0) {
-        options.send = SEND_OUTBOX;
-      } else {
-        FormatText(error, errorWidth, "--send wants zmodem or outbox, not \"%s\"", value);
-        return ARGUMENTS_BAD;
-      }
-    } else if (strcmp(name, "--paging") == 0) {
-      if (strcmp(value, "on") == 0 || strcmp(value, "off") == 0) {
-        options.paging = strcmp(value, "on") == 0;
-      } else {
-        FormatText(error, errorWidth, "--paging wants on or off, not \"%s\"", value);
-        return ARGUMENTS_BAD;
-      }
-    } else if (strcmp(name, "--telnet") == 0) {
-      if (!SetAddress(options.address, options.port, name, value, error, errorWidth))
-        return ARGUMENTS_BAD;
-    } else if (strcmp(name, "--gui") == 0) {
-      if (!SetAddress(options.guiAddress, options.guiPort, name, value, error, errorWidth))
-        return ARGUMENTS_BAD;
-    } else if (strcmp(name, "--nodes") == 0) {
-      if (!SetNumber(options.nodes, HOST_MAX_NODES, "a number", name, value, error, errorWidth))
-        return ARGUMENTS_BAD;
-    } else if (strcmp(name, "--dial-up-wait") == 0) {
-      if (!SetNumber(options.dialUpWait, HOST_MAX_DIAL_UP_WAIT, "seconds", name, value, error,
-                     errorWidth))
-        return ARGUMENTS_BAD;
-    } else if (strcmp(name, "--idle-limit") == 0) {
-      if (!SetNumber(options.idleLimit, HOST_MAX_IDLE_LIMIT, "seconds", name, value, error,
-                     errorWidth))
-        return ARGUMENTS_BAD;
-    } else if (strcmp(name, "--link-wait") == 0) {
-      if (!SetNumber(options.linkWait, HOST_MAX_LINK_WAIT, "seconds", name, value, error,
-                     errorWidth))
-        return ARGUMENTS_BAD;
-    }
+    if (!SetOption(options, *option, value, error, errorWidth)) return ARGUMENTS_BAD;
   }
   return ARGUMENTS_OK;
 }

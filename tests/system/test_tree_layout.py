@@ -71,6 +71,63 @@ def test_a_portable_core_includes_no_windows_header(core):
                     if not n.startswith(("core/", "common/")) and not (path.parent / n).exists()], path
 
 
+def include_graph(folder):
+    """What each file of a folder includes from beside it, by file stem: a .h and
+    its .cpp are one module."""
+    graph = {}
+    for path in sorted((REPO / folder).glob("*")):
+        if path.suffix in (".h", ".cpp"):
+            beside = {Path(name).stem for name in INCLUDE.findall(path.read_text())
+                      if "/" not in name and (path.parent / name).exists()}
+            graph.setdefault(path.stem, set()).update(beside - {path.stem})
+    return graph
+
+
+def include_cycle(graph):
+    """A chain of modules that leads back to its first one, or [] when the
+    includes run one way only."""
+    done, path = set(), []
+
+    def visit(module):
+        if module in path:
+            return path[path.index(module):] + [module]
+        if module in done:
+            return []
+        path.append(module)
+        for below in sorted(graph.get(module, ())):
+            cycle = visit(below)
+            if cycle:
+                return cycle
+        path.pop()
+        done.add(module)
+        return []
+
+    for module in sorted(graph):
+        cycle = visit(module)
+        if cycle:
+            return cycle
+    return []
+
+
+@pytest.mark.parametrize("graph, cycle", [
+    ({"main": {"commands", "node_table"}, "commands": {"node_table"}, "node_table": set()}, []),
+    ({"commands": {"gui_link"}, "gui_link": {"commands"}}, ["commands", "gui_link", "commands"]),
+    ({"telnet": {"visit"}, "visit": {"fibers"}, "fibers": {"telnet"}, "log": set()},
+     ["fibers", "telnet", "visit", "fibers"]),
+])
+def test_the_include_check_finds_a_cycle(graph, cycle):
+    assert include_cycle(graph) == cycle
+
+
+# The host's files stand on one another in one direction, from the program at the
+# top down to the node table and the log: none includes a file that includes it,
+# directly or through others.
+def test_the_host_includes_run_one_way():
+    graph = include_graph("host")
+    assert {"host_main", "node_table", "connection"} <= graph.keys()
+    assert include_cycle(graph) == []
+
+
 # Folders outside tests/ that hold no source of ours.
 NOT_SOURCE = ("tests", "build", "run")
 
