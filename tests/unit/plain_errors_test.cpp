@@ -1,3 +1,4 @@
+#include <ctype.h>
 #include <gtest/gtest.h>
 #include <string.h>
 
@@ -14,7 +15,8 @@ const CalledPlace CONTROL = {"ftp.example.org", 2121, false};
 // line; outside WinSock's codes there are none.
 TEST(PlainErrors, EveryNamedCodeHasWordsThatFit) {
   for (int code = 10001; code <= 11004; code++) {
-    if (SocketErrorName(code)[0] == '\0' || code == 11000) continue;
+    // The codes of the name table: the others' names are their numbers.
+    if (!isalpha((unsigned char)SocketErrorName(code)[0]) || code == 11000) continue;
     char text[LINE_WIDTH];
     char wide[400];
     ASSERT_TRUE(ExplainSocketError(text, sizeof text, code, CONTROL)) << code;
