@@ -69,19 +69,11 @@ void GetLine(Node &node, char *data) {
 
 void AskYesNo(Node &node, char *data) {
   NoteCannotWait(node, "AskYesNo");
-  for (;;) {
-    int key = ReadKey(node);
-    if (key < 0) {
-      Answer(data, HOST_FLAG_WIDTH, "");
-      return;
-    }
-    if (key == 'y' || key == 'Y' || key == 'n' || key == 'N') {
-      bool yes = key == 'y' || key == 'Y';
-      SendRaw(node, yes ? "Yes\r\n" : "No\r\n");
-      AnswerFlag(data, yes);
-      return;
-    }
-  }
+  int answer = ReadYesNo(node);
+  if (answer < 0)
+    Answer(data, HOST_FLAG_WIDTH, "");
+  else
+    AnswerFlag(data, answer == 1);
 }
 
 // A key counts when it is listed, or when it is a lower-case letter whose
@@ -409,6 +401,18 @@ int ReadKey(Node &node) {
   WaitForInput(node);
   if (node.gone) return -1;
   return TakeInput(node);
+}
+
+int ReadYesNo(Node &node) {
+  for (;;) {
+    int key = ReadKey(node);
+    if (key < 0) return -1;
+    if (key == 'y' || key == 'Y' || key == 'n' || key == 'N') {
+      bool yes = key == 'y' || key == 'Y';
+      SendRaw(node, yes ? "Yes\r\n" : "No\r\n");
+      return yes ? 1 : 0;
+    }
+  }
 }
 
 void ReadLine(Node &node, char *line, size_t width, size_t maxLength) {

@@ -27,6 +27,9 @@ HWND CreateNodeWindow();
 // The caller's input, shared with the visit's own prompts. ReadKey gives -1 when
 // the caller is gone (or nothing is typed and this code cannot wait). ReadLine
 // echoes what is typed, takes backspace, keeps at most maxLength characters and
-// ends at Enter; a caller who goes meanwhile leaves it empty.
+// ends at Enter; a caller who goes meanwhile leaves it empty. ReadYesNo takes
+// only Y or N (either case), echoes "Yes" or "No" and gives 1 or 0, or -1 when
+// the caller is gone.
 int ReadKey(Node &node);
+int ReadYesNo(Node &node);
 void ReadLine(Node &node, char *line, size_t width, size_t maxLength);

@@ -20,6 +20,8 @@ const char HOST_USAGE[] =
     "  --dial-up-wait S   seconds RunDialUp waits for its command (default: 120)\n"
     "  --paging on|off    ShowFile stops after each screenful of the caller's window\n"
     "                     and asks to go on (default: on)\n"
+    "  --send-again on|off  after a ZMODEM send that broke off or was cancelled, ask\n"
+    "                     the caller to send it again, resumed where it broke (default: off)\n"
     "  --idle-limit S     seconds a text caller may leave the host waiting for a key\n"
     "                     before the call ends, warned a minute before (default: 600)\n"
     "  --link-wait S      seconds a graphical terminal may take none of the output\n"
@@ -54,7 +56,7 @@ const Option OPTIONS[] = {
     {"--door", true},   {"--telnet", true}, {"--gui", true},          {"--nodes", true},
     {"--text", true},   {"--log", true},    {"--outbox", true},       {"--dial-up-wait", true},
     {"--send", true},   {"--sz", true},     {"--paging", true},       {"--help", false},
-    {"--idle-limit", true},   {"--link-wait", true},
+    {"--idle-limit", true},   {"--link-wait", true}, {"--send-again", true},
 };
 
 void SetDefaults(HostOptions &options) {
@@ -74,6 +76,15 @@ void SetDefaults(HostOptions &options) {
   options.send = SEND_ZMODEM;
   options.paging = true;
   CopyText(options.sz, "/usr/bin/sz");
+}
+
+bool SetSwitch(bool &flag, const char *name, const char *value, char *error, size_t errorWidth) {
+  if (strcmp(value, "on") != 0 && strcmp(value, "off") != 0) {
+    FormatText(error, errorWidth, "%s wants on or off, not \"%s\"", name, value);
+    return false;
+  }
+  flag = strcmp(value, "on") == 0;
+  return true;
 }
 
 bool SetPath(char (&path)[HOST_PATH_WIDTH], const char *name, const char *value, char *error,
@@ -184,12 +195,9 @@ ArgumentResult ParseHostArguments(int argc, const char *const *argv, HostOptions
         return ARGUMENTS_BAD;
       }
     } else if (strcmp(name, "--paging") == 0) {
-      if (strcmp(value, "on") == 0 || strcmp(value, "off") == 0) {
-        options.paging = strcmp(value, "on") == 0;
-      } else {
-        FormatText(error, errorWidth, "--paging wants on or off, not \"%s\"", value);
-        return ARGUMENTS_BAD;
-      }
+      if (!SetSwitch(options.paging, name, value, error, errorWidth)) return ARGUMENTS_BAD;
+    } else if (strcmp(name, "--send-again") == 0) {
+      if (!SetSwitch(options.sendAgain, name, value, error, errorWidth)) return ARGUMENTS_BAD;
     } else if (strcmp(name, "--telnet") == 0) {
       if (!SetAddress(options.address, options.port, name, value, error, errorWidth))
         return ARGUMENTS_BAD;
