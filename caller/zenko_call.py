@@ -19,11 +19,13 @@ import argparse
 import os
 import re
 import select
+import shutil
 import signal
 import socket
 import stat
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 from pathlib import Path
@@ -205,19 +207,22 @@ class Receiver:
 
     def __init__(self, telnet, folder, rz, protect, screen, resuming=None):
         self.telnet = telnet
-        self.folder = folder
+        self.home = self.folder = folder
         self.screen = screen
         self.protect = protect
         self.resuming = resuming  # the part of a broken send that this one may go on from
         self.part = None          # the part this one leaves for a send again
-        self.before = file_stamps(folder)
         if resuming:
-            # -R refuses to open a file that exists, so a send again runs rz in its
-            # default restriction, which still refuses absolute names and "..".
+            # -R refuses to open a file that exists, so a send again runs rz -r in
+            # a folder of its own that holds the part alone: nothing else of the
+            # caller's can be resumed into, and finish() brings back what came.
+            self.folder = Path(tempfile.mkdtemp(prefix=".send-again-", dir=folder))
+            (folder / resuming).rename(self.folder / resuming)
             options = ["-r"]
         else:
             options = ["-R", "-p" if protect else "-E"]  # keep, or rename beside, a file you have
-        self.process = subprocess.Popen([rz, "-vv", *options], cwd=folder,
+        self.before = file_stamps(self.folder)
+        self.process = subprocess.Popen([rz, "-vv", *options], cwd=self.folder,
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE, start_new_session=True)
         os.set_blocking(self.process.stdin.fileno(), False)
@@ -308,6 +313,31 @@ class Receiver:
                 self.flush()
 
     def finish(self, wait=10):
+        try:
+            return self.end(wait)
+        finally:
+            self.bring_back()
+
+    def bring_back(self):
+        """Moves what a send again wrote into the caller's folder, under a new
+        name beside a file of the same name (as rz -E does); a hidden name, which
+        rz -R refuses, is not kept."""
+        if self.folder == self.home:
+            return
+        for path in sorted(self.folder.iterdir()):
+            target = self.home / path.name
+            number = 0
+            while target.exists() or target.is_symlink():
+                number += 1
+                target = self.home / f"{path.name}.{number}"
+            if path.is_file() and not path.is_symlink() and not path.name.startswith("."):
+                path.rename(target)
+                if self.part == Path(path.name):
+                    self.part = Path(target.name)
+        shutil.rmtree(self.folder, ignore_errors=True)
+        self.folder = self.home
+
+    def end(self, wait):
         """Lets rz end (waiting up to wait seconds); returns the line that says
         what came of it. Every file rz wrote is given plain permissions (0644
         less the umask), whatever mode the sender named. A broken transfer
@@ -329,7 +359,7 @@ class Receiver:
                 return f"[zmodem] nothing received: {self.why_nothing(said)}"
             return "\r\n".join(f"[zmodem] received {printable(str(path))} "
                                f"({(self.folder / path).stat().st_size} bytes) in "
-                               f"{printable(str(self.folder))}" for path in changed)
+                               f"{printable(str(self.home))}" for path in changed)
         broken = [path for path in changed if path not in self.before and path not in self.whole]
         if self.resuming and self.resuming not in broken and (self.folder / self.resuming).exists():
             broken.append(self.resuming)
