@@ -124,14 +124,17 @@ def wait_for_listening(host_log, log_start, port, process, timeout=60.0):
     raise SystemExit(f"demo: zenko-host.exe did not listen on {HOST}:{port} in {timeout:.0f} s")
 
 
-def write_door_ini(env, folder, download_log):
+def write_door_ini(env, folder, download_log, long_names):
     ini = Path(env["WINEPREFIX"]) / "drive_c" / "windows" / "ZENKO.INI"
     # The demo's server is on 127.0.0.1, which door_ini lets callers reach; a
-    # graphical terminal gets each download too, and a broken download is
-    # resumed.
+    # graphical terminal gets each download too, a broken download is resumed,
+    # and the keys that a caller would miss most are on: the progress line,
+    # plain errors and, for a text caller, long names (the graphical terminal
+    # takes 8.3 names only).
     ini.write_bytes(door_ini({"Folder": folder + "\\",
                               "Listing": windows_path(download_log),
-                              "SendDownloads": 1, "Resume": 1}))
+                              "SendDownloads": 1, "Resume": 1, "Progress": 1,
+                              "LongNames": 1 if long_names else 0, "PlainErrors": 1}))
     return ini
 
 
@@ -295,9 +298,9 @@ def main():
     if args.gui:
         transfer = drive_c_path(env["WINEPREFIX"], GUI_TRANSFER)
         transfer.mkdir(parents=True, exist_ok=True)
-        ini = write_door_ini(env, GUI_TRANSFER, download_log)
+        ini = write_door_ini(env, GUI_TRANSFER, download_log, long_names=False)
     else:
-        ini = write_door_ini(env, windows_path(transfer), download_log)
+        ini = write_door_ini(env, windows_path(transfer), download_log, long_names=True)
 
     ftp = host = None
     try:

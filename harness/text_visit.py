@@ -92,6 +92,24 @@ def counter_draws(text):
     return counts
 
 
+PROGRESS_DRAW = re.compile(r"(?:\x1b\[(\d+)D)?([^\x1b]+)")
+
+
+def progress_draws(text):
+    """The lines of the Progress counter as drawn in place: each redraw moves
+    back over the whole line drawn before it (blanks that cover a longer one
+    included) and writes the new line; returns the lines without their blanks."""
+    draws = [(int(m[1] or 0), m[2]) for m in PROGRESS_DRAW.finditer(text)]
+    assert "".join((f"\x1b[{back}D" if back else "") + line for back, line in draws) == text, (
+        f"the counter line holds more than redraws: {text!r}")
+    width = 0
+    for back, line in draws:
+        assert back == width, f"moved back {back} columns over a line of {width}: {text!r}"
+        assert width <= len(line) <= 79, f"{line!r} does not cover the line before it"
+        width = len(line)
+    return [line.rstrip(" ") for _, line in draws]
+
+
 @dataclass
 class DirectoryScreen:
     server: str

@@ -98,3 +98,77 @@ bool MakeUniqueLocalName(const char *remoteName, const char *folder,
   CopyText(localPath, (size_t)pathWidth, path);
   return true;
 }
+
+namespace {
+
+enum { LONG_NAME_LARGEST = 255 };
+
+// The base of name and its last dot on (none when the dot would begin the name).
+size_t BaseLength(const char *name) {
+  const char *dot = strrchr(name, '.');
+  return dot && dot != name ? (size_t)(dot - name) : strlen(name);
+}
+
+// base (cut so that digits and extension fit in room) + digits + extension.
+bool Candidate(const char *safe, const char *digits, size_t room, char *name) {
+  size_t baseLength = BaseLength(safe);
+  const char *extension = safe + baseLength;
+  size_t fixed = strlen(digits) + strlen(extension);
+  if (fixed >= room) return false;
+  size_t keep = baseLength < room - fixed ? baseLength : room - fixed;
+  CopyTextPart(name, room + 1, safe, keep);
+  AppendText(name, room + 1, digits);
+  AppendText(name, room + 1, extension);
+  return true;
+}
+
+}  // namespace
+
+void MakeLongName(const char *remoteName, char *name, size_t room) {
+  const char *last = strrchr(remoteName, '/');
+  last = last ? last + 1 : remoteName;
+  while (*last == '.') last++;
+  char safe[LONG_NAME_LARGEST + 2];
+  size_t length = 0;
+  const char *dot = strchr(last, '.');
+  size_t baseLength = dot ? (size_t)(dot - last) : strlen(last);
+  if (IsDeviceName(last, baseLength)) safe[length++] = '_';
+  for (const char *c = last; *c != '\0' && length <= LONG_NAME_LARGEST; c++)
+    safe[length++] = SafeCharacter(*c);
+  // Windows drops dots at the end of a name: "name." would be stored as "name".
+  while (length > 0 && safe[length - 1] == '.') length--;
+  safe[length] = '\0';
+  if (room > LONG_NAME_LARGEST) room = LONG_NAME_LARGEST;
+  if (Candidate(safe, "", room, name)) return;
+  CopyTextPart(name, room + 1, safe, room);
+  for (size_t cut = strlen(name); cut > 0 && name[cut - 1] == '.'; cut--) name[cut - 1] = '\0';
+}
+
+bool MakeUniqueLongName(const char *remoteName, const char *folder, char *localName,
+                        size_t nameWidth, char *localPath, int pathWidth, PathExists exists,
+                        void *context) {
+  size_t folderLength = strlen(folder);
+  if (nameWidth < 2 || (size_t)pathWidth <= folderLength + 1) return false;
+  size_t room = nameWidth - 1;
+  if (room > (size_t)pathWidth - 1 - folderLength) room = (size_t)pathWidth - 1 - folderLength;
+  if (room > LONG_NAME_LARGEST) room = LONG_NAME_LARGEST;
+  char safe[LONG_NAME_LARGEST + 1];
+  MakeLongName(remoteName, safe, room);
+  if (safe[0] == '\0') return false;
+  char name[LONG_NAME_LARGEST + 1];
+  CopyText(name, safe);
+  char path[LONG_NAME_LARGEST + 256];
+  if (pathWidth > (int)sizeof path) pathWidth = (int)sizeof path;
+  for (unsigned long counter = 0;; counter++) {
+    if (counter > 0) {
+      char digits[12];
+      FormatText(digits, sizeof digits, "%lu", counter - 1);
+      if (!Candidate(safe, digits, room, name)) return false;
+    }
+    if (!BuildPath(folder, name, path, pathWidth)) return false;
+    if (!HasDeviceBase(name) && !exists(path, context)) break;
+  }
+  CopyText(localName, nameWidth, name);
+  CopyText(localPath, (size_t)pathWidth, path);
+  return true;
+}

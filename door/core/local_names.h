@@ -1,6 +1,8 @@
-// Local 8.3 names in the transfer folder for Show transfers and downloads.
+// Local names in the transfer folder for Show transfers and downloads: 8.3
+// names, or with LongNames the remote name kept in its shape.
 // Portable.
 #pragma once
+#include <stddef.h>
 
 enum { SHORT_NAME_WIDTH = 14 };
 
@@ -21,3 +23,17 @@ typedef bool (*PathExists)(const char *path, void *context);
 bool MakeUniqueLocalName(const char *remoteName, const char *folder,
                          char (&localName)[SHORT_NAME_WIDTH], char *localPath, int pathWidth,
                          PathExists exists, void *context);
+
+// LongNames: the part after the last "/", leading dots skipped, with the same
+// character and device-name rules as MakeShortName, cut to room characters (the
+// part after the last dot is kept whole when the base can give way).
+void MakeLongName(const char *remoteName, char *name, size_t room);
+// A name that does not exist in folder: the long name, then with counter digits
+// put before its last dot ("demo-data0.bin"), the base cut to make room for
+// them, until nothing of that name exists; a device name counts as existing.
+// The name is at most nameWidth - 1 characters and leaves the path within
+// pathWidth. False, with localName and localPath left as they were, when no
+// candidate fits.
+bool MakeUniqueLongName(const char *remoteName, const char *folder, char *localName,
+                        size_t nameWidth, char *localPath, int pathWidth, PathExists exists,
+                        void *context);

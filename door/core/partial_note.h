@@ -11,7 +11,7 @@ enum PartialNoteWidth {
   NOTE_SERVER_WIDTH = 56,  // a server name and ":" with its port
   NOTE_DIRECTORY_WIDTH = 50,
   NOTE_REMOTE_WIDTH = 50,
-  NOTE_LOCAL_WIDTH = 14,
+  NOTE_LOCAL_WIDTH = 50,  // a long name (LongNames) as well as an 8.3 one
   // Every line at its widest, with room to spare.
   PARTIAL_NOTE_TEXT_WIDTH = 320,
 };

@@ -34,6 +34,20 @@ long SizeGroup(const char *text) {
 
 }  // namespace
 
+long SizeReplyValue(const char *line) {
+  if (strncmp(line, "213 ", 4) != 0) return -1;
+  const char *at = line + 4;
+  if (*at < '0' || *at > '9') return -1;
+  long size = 0;
+  for (; *at >= '0' && *at <= '9'; at++) {
+    int digit = *at - '0';
+    if (size > (LARGEST_SIZE - digit) / 10) return -1;
+    size = size * 10 + digit;
+  }
+  while (*at == ' ') at++;
+  return *at == '\0' ? size : -1;
+}
+
 long AnnouncedSize(const char *line) {
   long found = -1;
   for (const char *at = strchr(line, '('); at != NULL; at = strchr(at + 1, '(')) {

@@ -13,6 +13,10 @@ int ReplyCode(const char *line);
 // when the line names none, or a size above 2147483647 (the most a transfer
 // counts).
 long AnnouncedSize(const char *line);
+// The size in a 213 reply to SIZE ("213 60000000"): the digits after the code and
+// its space, and nothing after them but spaces. -1 for anything else, or a size
+// above 2147483647.
+long SizeReplyValue(const char *line);
 
 typedef void (*ReplyLineHandler)(void *context);
 // A CR or an LF ends the current line; a line of at least one character is

@@ -46,3 +46,10 @@ void ShowStatus(Session &session, const char *line);
 // Shows messageText and writes the same text to the host log: the door's one way
 // of telling of a failure.
 void ShowAndLogMessage(Session &session);
+// Shows and logs an error line made of format and the WinSock name of code
+// (messageText holds it), and with PlainErrors on, shows the plain words after it;
+// they name the server's port, or its data port for the data connection.
+void ShowSocketError(Session &session, const char *format, int code,
+                     bool dataConnection = false);
+// The same for a server that owed an answer and sent nothing for ReplyTimeout.
+void ShowSilentServer(Session &session);

@@ -25,9 +25,11 @@ void CloseSocketField(SocketField &socket);
 // state CS_FAILED. The caller shows what went wrong.
 void FailConnection(Session &session);
 
-// Sends the text with one send; true on success, or with no socket (-1). On a
-// failure messageText holds "Error %s from the send() function".
+// Sends the text with one send; true on success, or with no socket (-1). A
+// failure is told by ShowSendError.
 bool SendCommand(SocketField socket, const char *text);
+// "Error %s from the send() function" of the last failed send, shown and logged.
+void ShowSendError(Session &session);
 void FeedReplyBytes(Session &session, const char *bytes, int count);
 void SendQuit(Session &session);
 

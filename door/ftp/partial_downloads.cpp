@@ -11,7 +11,7 @@
 static_assert((int)NOTE_SERVER_WIDTH >= (int)SERVER_NAME_WIDTH + 6 &&
                   (int)NOTE_DIRECTORY_WIDTH == (int)DIRECTORY_WIDTH &&
                   (int)NOTE_REMOTE_WIDTH == (int)REMOTE_NAME_WIDTH &&
-                  (int)NOTE_LOCAL_WIDTH == (int)LOCAL_NAME_WIDTH,
+                  (int)NOTE_LOCAL_WIDTH >= (int)LOCAL_NAME_WIDTH,
               "a note holds the session's fields whole");
 
 namespace {

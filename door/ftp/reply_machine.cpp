@@ -18,6 +18,9 @@
 
 namespace {
 
+// The WinSock error of the last send that failed, for the error line.
+int lastSendError;
+
 // The host's expansions of the caller's names, as the password takes them.
 enum { FIRST_NAME_WIDTH = 52, LAST_NAME_WIDTH = 32 };
 // A password: the PassWord setting, or the caller's names with the Domain. It may
@@ -72,7 +75,7 @@ void FailOnReply(Session &session, const Reply &reply) {
 // error shown and logged.
 bool Send(Session &session, const char *command) {
   if (SendCommand(session.controlSocket, command)) return true;
-  ShowAndLogMessage(session);
+  ShowSendError(session);
   FailConnection(session);
   return false;
 }
@@ -170,11 +173,35 @@ void OnAsciiTypeReply(Session &session, const Reply &reply, ControlState passive
   }
 }
 
+// Progress=1: a download's size is asked after its TYPE, so that the counter
+// line can show the percent and the time left; the size its 150 names, when it
+// names one, counts instead. announcedSize is SIZE_ASKED while the reply is
+// awaited, and a refusal leaves the size unknown. The state stays
+// CS_DOWNLOAD_TYPE_SENT: the download goes on from the SIZE reply as it does
+// from the TYPE reply without it.
+const ByteCount SIZE_ASKED = -2;
+
+void AskSize(Session &session) {
+  char command[COMMAND_WIDTH];
+  BuildCommand(command, "SIZE", session.remoteName);
+  session.announcedSize = SIZE_ASKED;
+  Send(session, command);
+}
+
+void AskPassive(Session &session) {
+  if (Send(session, "PASV\r\n")) SetControlState(session, CS_DOWNLOAD_PASV_SENT);
+}
+
 void OnImageTypeReply(Session &session, const Reply &reply) {
-  if (reply.code == 200) {
-    if (Send(session, "PASV\r\n")) SetControlState(session, CS_DOWNLOAD_PASV_SENT);
-  } else {
+  if (session.announcedSize == SIZE_ASKED) {
+    session.announcedSize = reply.code == 213 ? (ByteCount)SizeReplyValue(reply.line) : -1;
+    AskPassive(session);
+  } else if (reply.code != 200) {
     FailOnReply(session, reply);
+  } else if (doorConfig.progress) {
+    AskSize(session);
+  } else {
+    AskPassive(session);
   }
 }
 
@@ -465,11 +492,14 @@ void StartSequence(Session &session, const char *command, ControlState state) {
 bool SendCommand(SocketField socket, const char *text) {
   if (socket == NO_SOCKET) return true;
   if (socketApi.send(socket, text, (int)strlen(text), 0) == SOCKET_ERROR) {
-    FormatText(messageText, sizeof messageText, "Error %s from the send() function",
-               SocketErrorName(socketApi.WSAGetLastError()));
+    lastSendError = socketApi.WSAGetLastError();
     return false;
   }
   return true;
+}
+
+void ShowSendError(Session &session) {
+  ShowSocketError(session, "Error %s from the send() function", lastSendError);
 }
 
 void FeedReplyBytes(Session &session, const char *bytes, int count) {
@@ -488,6 +518,14 @@ void SendQuit(Session &session) {
 
 void SendPwd(Session &session) {
   session.fileMade = 0;  // a new listing: no listing file of its own yet
+  // The folder of an ftp:// name comes first; its CWD reply asks for PWD again.
+  if (session.startFolderPending) {
+    session.startFolderPending = 0;
+    char folder[DIRECTORY_WIDTH];
+    CopyText(folder, session.directory);
+    SendCwd(session, folder);
+    return;
+  }
   StartSequence(session, "PWD\r\n", CS_PWD_SENT);
 }
 
@@ -504,12 +542,11 @@ void SendRetrieve(Session &session) {
   BuildCommand(command, "RETR", session.remoteName);
   if (SendCommand(session.controlSocket, command)) {
     session.completionPending = 1;
-    session.announcedSize = -1;
     SetControlState(session, IsShowInProgress(session.state) ? CS_SHOW_RECEIVING
                                                              : CS_DOWNLOAD_RECEIVING);
   } else {
     FailConnection(session);
-    ShowAndLogMessage(session);
+    ShowSendError(session);
   }
 }
 
@@ -523,6 +560,7 @@ void StartFileTransfer(Session &session, bool download) {
   }
   const char *command = download ? "TYPE I\r\n" : "TYPE A N\r\n";
   session.plainTypeSent = 0;
+  session.announcedSize = -1;
   if (Send(session, command))
     SetControlState(session, download ? CS_DOWNLOAD_TYPE_SENT : CS_SHOW_TYPE_SENT);
 }

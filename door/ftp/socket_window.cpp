@@ -24,10 +24,6 @@ namespace {
 const UINT REPLY_WAIT_TIMER = 2;
 const UINT REPLY_WAIT_TICK_MS = 1000;
 
-void FormatSocketError(const char *format, int code) {
-  FormatText(messageText, sizeof messageText, format, SocketErrorName(code));
-}
-
 void ShowInfo(Session &session, const char *text) {
   CopyText(messageText, text);
   ShowStatus(session, messageText);
@@ -73,8 +69,7 @@ void OnLookupDone(Session &session, LPARAM lParam) {
     LogLine(session.nodeWindow, messageText);
     FailConnection(session);
   } else {
-    FormatSocketError("Error %s while resolving address", error);
-    ShowAndLogMessage(session);
+    ShowSocketError(session, "Error %s while resolving address", error);
     FailConnection(session);
   }
 }
@@ -97,8 +92,8 @@ int DataReceiveBuffer() {
 bool CreateSocket(Session &session, SocketField &socket, int receiveBuffer) {
   socket = socketApi.socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   if (socket == NO_SOCKET) {
-    FormatSocketError("Error %s occurred while creating socket", socketApi.WSAGetLastError());
-    ShowAndLogMessage(session);
+    ShowSocketError(session, "Error %s occurred while creating socket",
+                    socketApi.WSAGetLastError());
     return false;
   }
   BOOL on = TRUE;
@@ -107,6 +102,13 @@ bool CreateSocket(Session &session, SocketField &socket, int receiveBuffer) {
     socketApi.setsockopt(socket, SOL_SOCKET, SO_RCVBUF, (const char *)&receiveBuffer,
                          sizeof receiveBuffer);
   return true;
+}
+
+// The host log names the server and port that the node dialled.
+void LogDialled(Session &session) {
+  char line[SERVER_NAME_WIDTH + 24];
+  FormatText(line, sizeof line, "dialling %s port %u", session.serverName, ntohs(session.port));
+  LogLine(session.nodeWindow, line);
 }
 
 void OnConnect(Session &session) {
@@ -119,6 +121,7 @@ void OnConnect(Session &session) {
   session.serverAddress.sin_family = AF_INET;
   session.serverAddress.sin_port = session.port;
   ShowInfo(session, "connecting");
+  LogDialled(session);
   session.lineLength = 0;
   // Notifications stay on from here to the close: switching them off around an
   // event loses a close that is pending when the event starts (Wine posts no
@@ -137,8 +140,7 @@ bool ReceiveControl(Session &session) {
   if (received == SOCKET_ERROR) {
     int code = socketApi.WSAGetLastError();
     if (!IsIgnoredControlError(code)) {
-      FormatSocketError("Error %s from the recv() function", code);
-      ShowAndLogMessage(session);
+      ShowSocketError(session, "Error %s from the recv() function", code);
       FailConnection(session);
     }
     return false;
@@ -162,8 +164,7 @@ void OnControlSocket(Session &session, LPARAM lParam) {
       FormatText(messageText, sizeof messageText, "connected to %s", session.serverName);
       ShowAndLogMessage(session);
     } else {
-      FormatSocketError("Error %s occurred while connecting socket", error);
-      ShowAndLogMessage(session);
+      ShowSocketError(session, "Error %s occurred while connecting socket", error);
       FailConnection(session);
     }
   } else if (event == FD_READ) {
@@ -203,9 +204,7 @@ void OnReplyWaitTimer(Session &session) {
   }
   if (!IsWaitingForServer(session.state)) return;
   if (GetTickCount() - session.lastHeard < (DWORD)doorConfig.replyTimeout * 1000) return;
-  FormatText(messageText, sizeof messageText, "no answer from the server in %d seconds",
-             doorConfig.replyTimeout);
-  ShowAndLogMessage(session);
+  ShowSilentServer(session);
   if (session.lookupHandle != 0) socketApi.WSACancelAsyncRequest(session.lookupHandle);
   FailConnection(session);
 }
@@ -221,7 +220,7 @@ void OnDataConnected(Session &session) {
         SetControlState(session, CS_LIST_RECEIVING);
       } else {
         FailConnection(session);
-        ShowAndLogMessage(session);
+        ShowSendError(session);
       }
       break;
     case CS_SHOW_CONNECTING:
@@ -237,7 +236,7 @@ void OnDataConnected(Session &session) {
         SetControlState(session, CS_DOWNLOAD_SIZE_SENT);
       } else {
         FailConnection(session);
-        ShowAndLogMessage(session);
+        ShowSendError(session);
       }
       break;
     default: break;
@@ -266,8 +265,7 @@ bool ReceiveData(Session &session) {
     bool resetMidFile = code == WSAECONNRESET && IsFileTransferState(session.state);
     if (!IsIgnoredReceiveError(code) || resetMidFile) {
       session.aborted = 1;
-      FormatSocketError("Error %s from the recv() function", code);
-      ShowAndLogMessage(session);
+      ShowSocketError(session, "Error %s from the recv() function", code, true);
     }
     return false;
   }
@@ -299,8 +297,7 @@ void OnDataSocket(Session &session, LPARAM lParam) {
     if (error != 0) {
       session.aborted = 1;
       CloseSocketField(session.dataSocket);
-      FormatSocketError("Error %s occurred while connecting socket", error);
-      ShowAndLogMessage(session);
+      ShowSocketError(session, "Error %s occurred while connecting socket", error, true);
     } else {
       OnDataConnected(session);
     }
@@ -477,11 +474,19 @@ void StartConnection(Session &session) {
   // A port that does not exist, or one that callers may not reach, and an
   // address that callers may not reach, are refused before anything is dialled
   // (and before the dial-up).
+  // An ftp:// name keeps its folder in directory, which only the PWD reply
+  // fills: SendPwd changes to it first.
+  SplitServerUrl(session.serverName, session.directory, DIRECTORY_WIDTH);
+  session.startFolderPending = session.directory[0] != '\0';
   const char *portText = strchr(session.serverName, ':');
-  long port;
-  if (!SplitServerPort(session.serverName, &port)) {
-    FormatText(messageText, sizeof messageText, "Error: port %s is above %d", portText + 1,
-               (int)HIGHEST_PORT);
+  long port = DEFAULT_FTP_PORT;
+  ServerPortResult given = SplitServerPort(session.serverName, &port);
+  if (given != PORT_GIVEN) {
+    if (given == PORT_ABOVE_HIGHEST)
+      FormatText(messageText, sizeof messageText, "Error: port %s is above %d", portText + 1,
+                 (int)HIGHEST_PORT);
+    else
+      FormatText(messageText, sizeof messageText, "Error: port %s is not a number", portText + 1);
     RefuseServer(session);
     return;
   }
@@ -520,9 +525,9 @@ void StartConnection(Session &session) {
         session.socketWindow, MSG_LOOKUP_DONE, session.serverName, session.lineBuffer,
         LOOKUP_BUFFER_LENGTH);
     if (session.lookupHandle == 0) {
-      FormatSocketError("Error %s while resolving address", socketApi.WSAGetLastError());
+      int code = socketApi.WSAGetLastError();
       session.serverName[0] = '\0';
-      ShowAndLogMessage(session);
+      ShowSocketError(session, "Error %s while resolving address", code);
       FailConnection(session);
     }
   } else {

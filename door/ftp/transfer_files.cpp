@@ -85,6 +85,25 @@ bool OpenListingFile(Session &session) {
   return OpenLocalFile(session, session.listingPath);
 }
 
+namespace {
+
+// The local name and path of a Show or download: 8.3, or with LongNames the
+// remote name's own shape.
+bool MakeTransferName(Session &session) {
+  if (doorConfig.longNames)
+    return MakeUniqueLongName(session.remoteName, doorConfig.folder, session.localName,
+                              sizeof session.localName, session.localPath, LOCAL_PATH_WIDTH,
+                              FileOrFolderExists, 0);
+  char shortName[SHORT_NAME_WIDTH];
+  if (!MakeUniqueLocalName(session.remoteName, doorConfig.folder, shortName, session.localPath,
+                           LOCAL_PATH_WIDTH, FileOrFolderExists, 0))
+    return false;
+  CopyText(session.localName, shortName);
+  return true;
+}
+
+}  // namespace
+
 bool OpenTransferFile(Session &session, bool download) {
   if (download) FindPartialToResume(session);
   if (session.resumeFrom > 0) {
@@ -94,10 +113,7 @@ bool OpenTransferFile(Session &session, bool download) {
     session.bytesReceived = session.resumeFrom;
     return true;
   }
-  if (!MakeUniqueLocalName(session.remoteName, doorConfig.folder, session.localName,
-                           session.localPath, LOCAL_PATH_WIDTH, FileOrFolderExists, 0))
-    return false;
-  return OpenLocalFile(session, session.localPath);
+  return MakeTransferName(session) && OpenLocalFile(session, session.localPath);
 }
 
 void EndUnfinishedDownload(Session &session) {

@@ -60,6 +60,9 @@ void TransferStarting(Session &session, bool download) {
 // the host reads it before SendFile returns.
 void FileReceived(Session &session, bool download) {
   if (download && doorConfig.sendDownloads) SendFile(session.nodeWindow, session.localPath);
+  // With Progress on, the status line ends the download as text mode does,
+  // rather than keep "Local Name: ..." after it.
+  if (download && doorConfig.progress) StatusLine(session, "done");
 }
 
 void DownloadEnded(Session &session) {

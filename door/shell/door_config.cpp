@@ -26,6 +26,13 @@ void ReadMenuKey(const char *key, const char *fallback, char (&value)[KEY_WIDTH]
   MakeMenuKey(value, text);
 }
 
+// A key that is on only as "1", off by default.
+bool ReadSwitch(const char *key) {
+  char text[SETTING_WIDTH];
+  ReadSetting(key, "0", text, sizeof text);
+  return text[0] == '1' && text[1] == '\0';
+}
+
 // A missing or empty number setting is the default without a word; any other
 // value that is not a number within the range is the default, and noted.
 void ReadNumberSetting(const char *key, int fallback, int smallest, int largest, int &value,
@@ -91,18 +98,13 @@ void ReadDoorConfig() {
   ReadSetting("PleaseWait", "please wait", c.pleaseWait, sizeof c.pleaseWait);
   ReadSetting("DefaultPassWord", "tavik", c.defaultPassWord, sizeof c.defaultPassWord);
 
-  char trace[SETTING_WIDTH];
-  ReadSetting("Trace", "0", trace, sizeof trace);
-  c.traceStates = trace[0] == '1' && trace[1] == '\0';
-  char sendDownloads[SETTING_WIDTH];
-  ReadSetting("SendDownloads", "0", sendDownloads, sizeof sendDownloads);
-  c.sendDownloads = sendDownloads[0] == '1' && sendDownloads[1] == '\0';
-  char showColours[SETTING_WIDTH];
-  ReadSetting("ShowColours", "0", showColours, sizeof showColours);
-  c.showColours = showColours[0] == '1' && showColours[1] == '\0';
-  char resume[SETTING_WIDTH];
-  ReadSetting("Resume", "0", resume, sizeof resume);
-  c.resume = resume[0] == '1' && resume[1] == '\0';
+  c.traceStates = ReadSwitch("Trace");
+  c.sendDownloads = ReadSwitch("SendDownloads");
+  c.showColours = ReadSwitch("ShowColours");
+  c.plainErrors = ROOMY_KEYS_BUILT && ReadSwitch("PlainErrors");
+  c.longNames = ROOMY_KEYS_BUILT && ReadSwitch("LongNames");
+  c.progress = ROOMY_KEYS_BUILT && ReadSwitch("Progress");
+  c.resume = ReadSwitch("Resume");
   ReadNumberSetting("KeepPartialDays", KEEP_PARTIAL_DAYS_DEFAULT, KEEP_PARTIAL_DAYS_SMALLEST,
                     KEEP_PARTIAL_DAYS_LARGEST, c.keepPartialDays, c.keepPartialDaysRejected);
   ReadNumberSetting("ReadBlock", READ_BLOCK_DEFAULT, READ_BLOCK_SMALLEST, READ_BLOCK_LARGEST,

@@ -44,6 +44,17 @@ struct DoorConfig {
   // caller's terminal, for ANSI art; every other control of the server's is
   // shown as a stand-in all the same (core/shown_text.h).
   bool showColours;
+  // PlainErrors=1 (32-bit door only): an error line that names a WinSock error (or a silent
+  // server) is followed by one line in plain words (core/plain_errors.h).
+  bool plainErrors;
+  // LongNames=1 (32-bit door only): the local name of a transfer keeps the
+  // remote name's shape, made safe as the 8.3 name is (core/local_names.h).
+  bool longNames;
+  // Progress=1 (32-bit door only): the text-mode counter line shows the size,
+  // the percent, the rate and the time left (text/progress_draw.h), a download
+  // asks SIZE before RETR when its size is not known yet, and the GUI status
+  // line says "done" when a download ends.
+  bool progress;
   // Resume=1: a download that breaks keeps its part and a note of it, and the
   // node's next download of the same file goes on from there (REST).
   bool resume;

@@ -10,7 +10,6 @@ enum SessionWidth {
   SERVER_NAME_WIDTH = 50,
   DIRECTORY_WIDTH = 50,
   REMOTE_NAME_WIDTH = 50,
-  LOCAL_NAME_WIDTH = 14,
   LOCAL_PATH_WIDTH = 100,
   LINE_BUFFER_WIDTH = 4096,
   LOOKUP_BUFFER_LENGTH = 1024,  // part of lineBuffer offered to the host-name lookup
@@ -66,8 +65,8 @@ struct Session {
   // leaves it owed, and when it comes after the next command it answers nothing
   // (a refusal is only shown).
   FlagField completionPending;
-  // The size that the 150 of a download named ("(N bytes)"), -1 when none: the
-  // bytes received must come to it.
+  // The size that the 150 of a download named ("(N bytes)"), or with Progress on
+  // the SIZE reply before it; -1 when none: the bytes received must come to it.
   ByteCount announcedSize;
   // The code of the reply of several lines under way (its "NNN-" line), 0
   // between replies: its text lines belong to it.
@@ -96,6 +95,9 @@ struct Session {
   ByteCount resumeFrom;
   ByteCount notedSize;
   FlagField partialNoted;
+  // The folder of an "ftp://host/folder" name, held in directory until the
+  // login: the first SendPwd changes to it.
+  FlagField startFolderPending;
 };
 
 extern HINSTANCE doorModule;

@@ -9,6 +9,7 @@
 #include "ftp/ftp_engine.h"
 #include "shell/door_config.h"
 #include "text/banner.h"
+#include "text/progress_draw.h"
 
 namespace {
 
@@ -98,6 +99,7 @@ void ListingReady(Session &) {}
 
 void TransferStarting(Session &session, bool download) {
   session.counterDrawn = 0;
+  StartProgress(session);
   if (download) {
     char line[LOCAL_NAME_WIDTH + 16];
     FormatText(line, sizeof line, "Local Name: %s", session.localName);
@@ -110,7 +112,7 @@ void TransferStarting(Session &session, bool download) {
 // after its last pass: the count is brought up to the file's size before the
 // transfer is reported done, so the caller never sees fewer bytes than arrived.
 void FileReceived(Session &session, bool download) {
-  DrawCounter(session);
+  if (!DrawProgressTotal(session)) DrawCounter(session);
   PutLine(session.nodeWindow, "");
   session.counterDrawn = 0;
   if (download) PutLine(session.nodeWindow, "done");
@@ -162,6 +164,7 @@ void AttachTextFrontEnd(Session &session) {
 }
 
 void DrawCounter(Session &session) {
+  if (DrawProgress(session)) return;
   if (session.bytesReceived == session.counterDrawn) return;
   session.counterDrawn = session.bytesReceived;
   char text[COUNTER_WIDTH];

@@ -12,6 +12,7 @@
 #include "ftp/ftp_engine.h"
 #include "shell/door_config.h"
 #include "text/banner.h"
+#include "text/progress_draw.h"
 #include "text/text_events.h"
 
 namespace {
@@ -143,7 +144,10 @@ void BrowseWaitLoop(Session &session) {
       BrowseMenu(session);
     }
     if (IsReceivingFile(session.state)) {
-      if (KeyWaiting(node) && GetKey(node) == 3) session.aborted = 1;
+      if (KeyWaiting(node) && GetKey(node) == 3) {
+        session.aborted = 1;
+        DrawProgressCancelled(session);
+      }
       DrawCounter(session);
     }
     if (session.state == CS_SHOW_DONE) {

@@ -107,22 +107,24 @@ void CheckServerPort(const std::string &typed) {
   if (typed.size() >= sizeof name) return;
   memcpy(name, typed.c_str(), typed.size() + 1);
   long port = -1;
-  bool dialled = SplitServerPort(name, &port);
+  ServerPortResult result = SplitServerPort(name, &port);
   const char *c = typed.c_str();  // as a C string: up to its first zero byte
   const char *colon = strchr(c, ':');
   FUZZ_CHECK(strlen(name) == (colon ? (size_t)(colon - c) : strlen(c)));
   if (!colon) {
-    FUZZ_CHECK(dialled && port == DEFAULT_FTP_PORT);
+    FUZZ_CHECK(result == PORT_GIVEN && port == DEFAULT_FTP_PORT);
     return;
   }
   // The digits after the colon and its spaces, with their leading zeros dropped.
   const char *at = colon + 1;
   while (*at == ' ') at++;
+  bool number = *at != '\0' && strspn(at, "0123456789") == strlen(at);
   while (*at == '0') at++;
   size_t digits = strspn(at, "0123456789");
   bool fits = digits < 5 || (digits == 5 && strncmp(at, "65535", 5) <= 0);
-  FUZZ_CHECK(dialled == fits);
-  if (dialled) FUZZ_CHECK(port >= 0 && port <= HIGHEST_PORT);
+  FUZZ_CHECK(result == (!number ? PORT_NOT_A_NUMBER : fits ? PORT_GIVEN : PORT_ABOVE_HIGHEST));
+  if (result == PORT_GIVEN) FUZZ_CHECK(port >= 0 && port <= HIGHEST_PORT);
+  else FUZZ_CHECK(port == -1);
 }
 
 }  // namespace

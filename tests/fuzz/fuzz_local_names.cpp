@@ -1,6 +1,7 @@
-// Short and unique local names from any remote name. Whatever the server calls a
-// file, the local name must stay an 8.3 name inside the transfer folder that opens
-// no device, and the unique name must be one the folder said it does not hold.
+// Short, long and unique local names from any remote name. Whatever the server
+// calls a file, the local name must stay inside the transfer folder and open no
+// device (an 8.3 name, or with LongNames one that fits its field and the path),
+// and the unique name must be one the folder said it does not hold.
 //
 // Input: byte 0 is how many names the folder holds (the first ones asked about),
 // byte 1 the length of the folder's path, the rest is the remote name.
@@ -66,6 +67,40 @@ bool Exists(const char *path, void *context) {
   return folder->lastAnswer = false;
 }
 
+// The part before the first dot is what Windows takes for a device.
+void CheckLongName(const std::string &remote, const std::string &folderPath, size_t capacity) {
+  enum { NAME_WIDTH = 50 };
+  Folder folder;
+  folder.capacity = capacity;
+  char localName[NAME_WIDTH + 8];
+  memset(localName, CANARY, sizeof localName);
+  memcpy(localName, "untouched", 10);
+  char localPath[PATH_ROOM];
+  memset(localPath, CANARY, sizeof localPath);
+  memcpy(localPath, "untouched", 10);
+  bool made = MakeUniqueLongName(remote.c_str(), folderPath.c_str(), localName, NAME_WIDTH,
+                                 localPath, PATH_WIDTH, Exists, &folder);
+  for (size_t i = NAME_WIDTH; i < sizeof localName; i++)
+    FUZZ_CHECK((uint8_t)localName[i] == CANARY);
+  for (size_t i = PATH_WIDTH; i < sizeof localPath; i++)
+    FUZZ_CHECK((uint8_t)localPath[i] == CANARY);
+  if (!made) {
+    FUZZ_CHECK(strcmp(localName, "untouched") == 0 && strcmp(localPath, "untouched") == 0);
+    return;
+  }
+  std::string text = localName;
+  FUZZ_CHECK(!text.empty() && text.size() < NAME_WIDTH);
+  for (char c : text) {
+    FUZZ_CHECK((unsigned char)c >= 32 && ((unsigned char)c < 0x7F || (unsigned char)c >= 0xA0));
+    FUZZ_CHECK(strchr("/\\:*?\"<>| ", c) == nullptr);
+  }
+  FUZZ_CHECK(text[0] != '.' && text.back() != '.');
+  FUZZ_CHECK(!IsDevice(text.substr(0, text.find('.'))));
+  FUZZ_CHECK(std::string(localPath) == folderPath + localName);
+  FUZZ_CHECK(strlen(localPath) < PATH_WIDTH);
+  FUZZ_CHECK(folder.lastAsked == localPath && !folder.lastAnswer);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -107,5 +142,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const char *dot = strchr(shortName, '.');
     if (dot && dot[1] != '\0') FUZZ_CHECK(folderPath.size() + 12 >= PATH_WIDTH);
   }
+  CheckLongName(remote, folderPath, data[0]);
   return 0;
 }

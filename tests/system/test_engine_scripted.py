@@ -382,10 +382,11 @@ def free_port():
 
 
 def test_refused_connection(engine):
-    run = engine.run(f"connect=127.0.0.1:{free_port()}", "wait=CS_FAILED")
+    port = free_port()
+    run = engine.run(f"connect=127.0.0.1:{port}", "wait=CS_FAILED")
     message = "Error CONNREFUSED occurred while connecting socket"
     assert run.status() == ["connecting", message]
-    assert run.log() == [message]
+    assert run.log() == [f"dialling 127.0.0.1 port {port}", message]
     assert run.states() == ["CS_GREETING", "CS_FAILED"]
     assert run.session()["controlSocket"] == -1
 
@@ -415,7 +416,8 @@ def test_lookup_of_a_name_then_connect(engine, resolver):
     assert names.queried("ftp.zenko.test")
     assert run.status()[:3] == ["looking up host name", "connecting",
                                 "connected to ftp.zenko.test"]
-    assert run.log()[0] == "connected to ftp.zenko.test"
+    assert run.log()[:2] == [f"dialling ftp.zenko.test port {server.port}",
+                             "connected to ftp.zenko.test"]
     assert run.session()["serverName"] == "ftp.zenko.test"
     assert run.states()[-1] == "CS_LIST_DONE"
 
@@ -562,7 +564,8 @@ def test_reset_data_connection_of_listing_ends_it(engine):
     listing = data_sent(scenario)[0]
     assert [content for _, content in run.sent_files()] == [listing[:246]]
     assert not [s for s in run.status() if s.startswith("Error")]
-    assert run.log() == ["connected to 127.0.0.1", "transferred: blocks.bin"]
+    assert run.log() == [f"dialling 127.0.0.1 port {server.port}", "connected to 127.0.0.1",
+                         "transferred: blocks.bin"]
     assert engine.files()["blocks.bin"] == BLOCKS
 
 
@@ -609,7 +612,9 @@ def test_one_byte_per_receive_changes_nothing(engine):
     normal_server.check()
     slow_server.check()
     assert slow.frames() == normal.frames()
-    assert slow.log() == normal.log()
+    # The same but for the port each server had.
+    assert slow.log()[0].startswith("dialling 127.0.0.1 port ")
+    assert slow.log()[1:] == normal.log()[1:]
     assert slow.states() == normal.states()
     assert [c for _, c in slow.sent_files()] == [c for _, c in normal.sent_files()]
     assert engine.files() == normal_files
@@ -676,7 +681,8 @@ def test_data_notification_before_its_data_is_waited_out(engine):
     server.check()
     assert [content for _, content in run.sent_files()] == data_sent(scenario)[:1]
     assert engine.files()["blocks.bin"] == BLOCKS
-    assert run.log() == ["connected to 127.0.0.1", "transferred: blocks.bin"]
+    assert run.log() == [f"dialling 127.0.0.1 port {server.port}", "connected to 127.0.0.1",
+                         "transferred: blocks.bin"]
 
 
 def test_local_files_that_cannot_be_made(engine):
@@ -688,7 +694,8 @@ def test_local_files_that_cannot_be_made(engine):
     server.check()
     before = run.before("destroy")
     assert [s for s in before.status() if s.startswith("Error")] == ["Error creating file"] * 2
-    assert before.log() == ["connected to 127.0.0.1"] + ["Error creating file"] * 2
+    assert before.log() == [f"dialling 127.0.0.1 port {server.port}", "connected to 127.0.0.1"
+                            ] + ["Error creating file"] * 2
     assert before.payloads("1200205") == [] and before.payloads("1200207") == []
     assert before.states()[-1] == "CS_DOWNLOAD_DONE" and "CS_LIST_DONE" in before.states()
     assert engine.files() == {}

@@ -72,20 +72,28 @@ def test_a_failure_in_gui_mode_is_a_status_line_and_logged(gui_door, what, setti
         server.stop()
 
 
-def test_a_port_above_65535_is_refused_and_nothing_dialled(text_door, gui_door):
-    told = "Error: port 99999 is above 65535"
+# A port that cannot be dialled is refused before anything is: above 65535, or
+# anything but digits after the colon (never dialled as port 0).
+REFUSED_PORTS = [("127.0.0.1:99999", "Error: port 99999 is above 65535"),
+                 ("127.0.0.1:abc", "Error: port abc is not a number"),
+                 ("ftp://127.0.0.1:21x/pub", "Error: port 21x is not a number")]
+
+
+@pytest.mark.parametrize("typed, told", REFUSED_PORTS, ids=[case[0] for case in REFUSED_PORTS])
+def test_a_port_that_cannot_be_dialled_is_refused(text_door, gui_door, typed, told):
     door = text_door()
     visit = door.visit()
-    visit.connect("127.0.0.1:99999")
+    visit.connect(typed)
     seen = visit.expect(PAUSE_PROMPT)
     assert told + "\r\n" in seen and "connecting" not in seen, seen
     door.host.wait_for_log(told, node=1)
     visit.caller.send(" ")
     visit.server_menu()
+    assert not any(text.startswith("dialling") for text in door.host.log_texts())
 
     door = gui_door()
     session = door.session()
-    session.terminal.send_frame(1200202, "127.0.0.1:99999")
+    session.terminal.send_frame(1200202, typed)
     session.terminal.expect_frame(STATUS, told)
     door.host.wait_for_log(told, node=1)
     assert "connecting" not in session.terminal.payloads(STATUS)
@@ -151,3 +159,32 @@ def test_a_late_reply_of_list_in_gui_mode(gui_door, late_server):  # noqa: F811
     if refused:  # no listing reached the terminal
         assert session.terminal.payloads(LISTING) == []
     server.check()
+
+
+def test_a_silent_server_in_plain_words(text_door, gui_door, door_build):
+    told = "no answer from the server in 1 seconds"
+    words = "The server did not answer in 1 seconds."
+    settings = {"ReplyTimeout": "1", "PlainErrors": "1"}
+    plain = door_build.name == "win32"  # the 16-bit door has no room for the words
+    server = ScriptedFtpServer(LOGIN + [Expect("PWD")]).start()
+    try:
+        door = text_door(**settings)
+        visit = door.visit()
+        visit.connect(f"127.0.0.1:{server.port}")
+        visit.pause()
+        seen = visit.expect(PAUSE_PROMPT)
+        assert seen.endswith(told + "\r\n" + (words + "\r\n" if plain else "") + PAUSE_PROMPT), seen
+    finally:
+        server.stop()
+
+    server = ScriptedFtpServer(LOGIN + [Expect("PWD")]).start()
+    try:
+        door = gui_door(**settings)
+        session = door.session()
+        session.terminal.send_frame(1200202, f"127.0.0.1:{server.port}")
+        session.terminal.expect_frame(STATUS, told)
+        if plain:
+            session.terminal.expect_frame(STATUS, words)
+        door.host.wait_for_log(told, node=1)
+    finally:
+        server.stop()

@@ -40,7 +40,7 @@ def test_downloads_byte_exact_at_every_block(engine, start_ftp_server, ftp_tree_
     files = engine.files()
     assert files["demo-dat.bin"] == ftp_tree_files[BINARY_PATH]
     assert files["all-byte.bin"] == ftp_tree_files[small]
-    assert run.log()[1:] == [f"transferred: {BINARY_PATH}", f"transferred: {small}"]
+    assert run.log()[2:] == [f"transferred: {BINARY_PATH}", f"transferred: {small}"]  # after dialling, connected
 
     lines = engine.log_lines()
     assert len(lines) == 6, lines

@@ -48,28 +48,44 @@ def closed_port():
         return probe.getsockname()[1]
 
 
+# (id, the server typed, the lines shown, the line in plain words that follows
+# them with PlainErrors=1; {port} is the port typed).
 UNREACHABLE = [
     ("refused", lambda: f"127.0.0.1:{closed_port()}",
-     ["connecting", "Error CONNREFUSED occurred while connecting socket"]),
+     ["connecting", "Error CONNREFUSED occurred while connecting socket"],
+     "Nothing is listening at 127.0.0.1 port {port}."),
     ("unknown-name", lambda: "no-such-host.invalid",
-     ["looking up host name", "Error HOST_NOT_FOUND while resolving address"]),
+     ["looking up host name", "Error HOST_NOT_FOUND while resolving address"],
+     "No host of that name was found."),
 ]
 
 
-@pytest.mark.parametrize("name, server, lines", UNREACHABLE, ids=[u[0] for u in UNREACHABLE])
-def test_a_server_that_cannot_be_reached(text_door, start_ftp_server, name, server, lines):
-    door = text_door()
+@pytest.mark.parametrize("plain", [False, True], ids=["described", "plain-errors"])
+@pytest.mark.parametrize("name, server, lines, words", UNREACHABLE,
+                         ids=[u[0] for u in UNREACHABLE])
+def test_a_server_that_cannot_be_reached(text_door, start_ftp_server, door_build, name, server,
+                                         lines, words, plain):
+    door = text_door(**({"PlainErrors": "1"} if plain else {}))
     visit = door.visit()
-    visit.connect(server())
+    typed = server()
+    visit.connect(typed)
+    # The 16-bit door has no room for the plain words: the key changes nothing.
+    port = typed.partition(":")[2]
+    shown = lines[:]
+    if plain and door_build.name == "win32":
+        shown.append(words.format(port=port))
     # The connection's banner, the status line and the error, then a Pause.
     seen = visit.expect(PAUSE_PROMPT, timeout=SERVER_TIMEOUT)
     assert re.fullmatch(re.escape(CLEAR_SCREEN) + r"\x1b\[[0-9;]*m" + BANNER
-                        + r"[^\r\n]*\r\n\r\n" + "".join(re.escape(line) + r"\r\n" for line in lines)
+                        + r"[^\r\n]*\r\n\r\n" + "".join(re.escape(line) + r"\r\n" for line in shown)
                         + PAUSE_PROMPT, seen), seen
     visit.caller.send(" ")
     visit.expect(CLEAR_SCREEN)
     visit.server_menu()
-    assert lines[-1] in door.host.log_texts(node=1)
+    texts = door.host.log_texts(node=1)
+    assert lines[-1] in texts and words.format(port=port) not in texts  # shown, not logged
+    if name == "refused":
+        assert f"dialling 127.0.0.1 port {port}" in texts
 
     # The visit goes on: a real server is reached next.
     good = start_ftp_server("vsftpd")

@@ -123,6 +123,7 @@ def test_the_demo_from_call_to_download(tmux, zenko_ini):
         rows = pane.wait_for("(Y/N)?", timeout=TRANSFER_TIMEOUT)
         local_name = next(re.match(r"Local Name: (\S+) - ", row)[1] for row in rows
                           if row.startswith("Local Name: "))
+        assert local_name == "demo-data.bin"  # the demo turns LongNames on
         made = [transfer / local_name, received / local_name]
         (received / local_name).unlink(missing_ok=True)  # a file of an earlier run
         pane.type("Y")

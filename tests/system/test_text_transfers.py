@@ -204,3 +204,28 @@ def test_a_full_transfer_folder_ends_the_download(text_door, start_ftp_server):
         visit.change_dir("/pub")
         visit.back_to_server_menu()
         visit.leave()
+
+
+def test_long_names_keep_the_remote_shape(text_door, start_ftp_server, ftp_tree_files,
+                                          door_build):
+    server = start_ftp_server("pyftpdlib")
+    door = text_door(LongNames="1")
+    visit = door.visit("Jane Doe")
+    visit.enter_server(f"127.0.0.1:{server.port}")
+    visit.change_dir("pub/software")
+    binary = ftp_tree_files[BINARY_PATH]
+    # The 16-bit door keeps 8.3 names whatever the key: its fields have no room.
+    names = (["demo-data.bin", "demo-data0.bin"] if door_build.name == "win32"
+             else ["demo-dat.bin", "demo-da0.bin"])
+    for name in names:
+        local_name, _ = visit.download("demo-data.bin")
+        assert local_name == name
+        visit.caller.send("n")
+        visit.expect_exactly("No\r\n" + BROWSE_MENU)
+    assert door.transfer_files() == {name: binary for name in names}
+    # The record keeps its columns; a longer name runs on into the size's.
+    records = door.download_records()
+    assert [record[0].split()[0] for record in records] == names
+    assert all(record[1] == " " * 33 + "127.0.0.1/pub/software" for record in records)
+    visit.back_to_server_menu()
+    visit.leave()

@@ -176,36 +176,67 @@ TEST(PassiveReply, QuotedDirectory) {
   EXPECT_EQ(std::string(directory), std::string(49, 'd'));
 }
 
-// The port after a server name's colon; a port that cannot exist is refused, and
-// the name is cut at the colon either way.
+// The port after the colon is digits or nothing is dialled: "host:abc" is not
+// port 0, and a port above 65535 does not exist. The name is cut at the colon
+// whatever the result.
 TEST(ServerPort, ThePortAfterTheColon) {
   struct Case {
     const char *typed;
-    bool dialled;
+    ServerPortResult result;
     long port;
   } cases[] = {
-      {"ftp.example.org", true, 21},
-      {"127.0.0.1:2121", true, 2121},
-      {"127.0.0.1:65535", true, 65535},
-      {"127.0.0.1:0", true, 0},
-      {"127.0.0.1:", true, 0},        // nothing after the colon
-      {"127.0.0.1:ftp", true, 0},     // letters
-      {"127.0.0.1:2121x", true, 2121},
-      {"127.0.0.1:65536", false, 0},
-      {"127.0.0.1:99999", false, 0},
-      {"127.0.0.1:4294967317", false, 0},  // would wrap to 21
-      {"127.0.0.1:000000002121", true, 2121},
+      {"ftp.example.org", PORT_GIVEN, 21},
+      {"127.0.0.1:2121", PORT_GIVEN, 2121},
+      {"127.0.0.1:65535", PORT_GIVEN, 65535},
+      {"127.0.0.1:0", PORT_GIVEN, 0},
+      {"127.0.0.1: 2121", PORT_GIVEN, 2121},
+      {"127.0.0.1:000000002121", PORT_GIVEN, 2121},
+      {"127.0.0.1:", PORT_NOT_A_NUMBER, 0},
+      {"127.0.0.1:abc", PORT_NOT_A_NUMBER, 0},
+      {"127.0.0.1:2121x", PORT_NOT_A_NUMBER, 0},
+      {"127.0.0.1:-21", PORT_NOT_A_NUMBER, 0},
+      {"127.0.0.1:21:22", PORT_NOT_A_NUMBER, 0},
+      {"127.0.0.1:65536", PORT_ABOVE_HIGHEST, 0},
+      {"127.0.0.1:99999", PORT_ABOVE_HIGHEST, 0},
+      {"127.0.0.1:4294967317", PORT_ABOVE_HIGHEST, 0},  // would wrap to 21
   };
   for (const Case &c : cases) {
     char name[50];
     strcpy(name, c.typed);
     long port = -1;
-    EXPECT_EQ(SplitServerPort(name, &port), c.dialled) << c.typed;
-    if (c.dialled) {
-      EXPECT_EQ(port, c.port) << c.typed;
-    }
+    EXPECT_EQ(SplitServerPort(name, &port), c.result) << c.typed;
+    EXPECT_EQ(port, c.result == PORT_GIVEN ? c.port : -1) << c.typed;
     EXPECT_EQ(strchr(name, ':'), nullptr) << c.typed;
   }
+}
+
+TEST(ServerPort, AnFtpNameGivesItsHostAndFolder) {
+  struct Case {
+    const char *typed;
+    const char *name;
+    const char *folder;
+  } cases[] = {
+      {"127.0.0.1:2121", "127.0.0.1:2121", ""},
+      {"ftp://127.0.0.1", "127.0.0.1", ""},
+      {"FTP://ftp.example.org/", "ftp.example.org", ""},
+      {"ftp://127.0.0.1:2121/pub/software", "127.0.0.1:2121", "/pub/software"},
+      {"ftp://host/a:b", "host", "/a:b"},  // a colon in the folder is not the port's
+      {"ftp:/host", "ftp:/host", ""},
+      {"host/pub", "host/pub", ""},
+  };
+  for (const Case &c : cases) {
+    char name[50];
+    strcpy(name, c.typed);
+    char folder[50];
+    strcpy(folder, "left over");
+    SplitServerUrl(name, folder, sizeof folder);
+    EXPECT_STREQ(name, c.name) << c.typed;
+    EXPECT_STREQ(folder, c.folder) << c.typed;
+  }
+  char name[50] = "ftp://h/0123456789";
+  char folder[8];
+  SplitServerUrl(name, folder, sizeof folder);
+  EXPECT_STREQ(folder, "/012345");  // cut to its width, terminated
 }
 
 TEST(FtpCommands, OneLineEachCutToFit) {
@@ -354,6 +385,83 @@ TEST(LocalNames, PathThatDoesNotFitIsRefused) {
   char local[SHORT_NAME_WIDTH], path[100];
   EXPECT_FALSE(MakeUniqueLocalName("readme.txt", longFolder.c_str(), local, path, sizeof path,
                                    Folder::Exists, &folder));
+}
+
+// LongNames: the remote name keeps its shape under the 8.3 name's character and
+// device rules, and is made unique with digits before its last dot.
+TEST(LocalNames, LongNamesKeepTheirShape) {
+  struct Case {
+    const char *remote;
+    std::vector<std::string> present;
+    const char *local;
+  } cases[] = {
+      {"pub/software/demo-data.bin", {}, "demo-data.bin"},
+      {"demo-data.bin", {"demo-data.bin"}, "demo-data0.bin"},
+      {"demo-data.bin", {"demo-data.bin", "demo-data0.bin"}, "demo-data1.bin"},
+      {"archive.tar.gz", {"archive.tar.gz"}, "archive.tar0.gz"},
+      {"..\\..\\evil.exe", {}, "_.._evil.exe"},
+      {"a name with: spaces?.txt", {}, "a_name_with__spaces_.txt"},
+      {"a\x1b[2J\x9b.txt", {}, "a_[2J_.txt"},
+      {".hidden", {}, "hidden"},
+      {"con.tar.gz", {}, "_con.tar.gz"},
+      {"LPT", {"LPT"}, "LPT0"},
+      {"LPT.", {"LPT"}, "LPT0"},  // the dot Windows would drop goes
+      {"aux", {}, "_aux"},
+      {"COM", {}, "COM"},
+      {"README", {"README"}, "README0"},
+  };
+  for (const Case &c : cases) {
+    Folder folder;
+    for (const std::string &p : c.present) folder.paths.insert("C:\\x\\" + p);
+    char local[50], path[100];
+    ASSERT_TRUE(MakeUniqueLongName(c.remote, "C:\\x\\", local, sizeof local, path,
+                                   sizeof path, Folder::Exists, &folder))
+        << c.remote;
+    EXPECT_STREQ(local, c.local) << c.remote;
+    EXPECT_EQ(std::string(path), std::string("C:\\x\\") + c.local);
+  }
+}
+
+// A long name is cut to the room its field and the folder's path leave, its
+// extension kept; when not even the digits and extension fit, it is refused.
+TEST(LocalNames, LongNamesAreCutToTheirRoom) {
+  const std::string remote = std::string(60, 'n') + ".tar.gz";
+  struct Case {
+    size_t folderLength;
+    size_t nameWidth;
+    std::vector<std::string> present;
+    std::string local;
+  } cases[] = {
+      {6, 50, {}, std::string(46, 'n') + ".gz"},
+      {90, 50, {}, std::string(6, 'n') + ".gz"},
+      {90, 50, {std::string(6, 'n') + ".gz"}, std::string(5, 'n') + "0.gz"},
+      {6, 8, {}, std::string(4, 'n') + ".gz"},
+      {96, 50, {}, "nnn"},
+  };
+  // Cut before its extension, a name loses the dot Windows would drop.
+  char cut[8];
+  MakeLongName("ab.cdefgh", cut, 3);
+  EXPECT_STREQ(cut, "ab");
+  for (const Case &c : cases) {
+    std::string folderPath = std::string(c.folderLength - 1, 'f') + "\\";
+    Folder folder;
+    for (const std::string &p : c.present) folder.paths.insert(folderPath + p);
+    char local[50], path[100];
+    ASSERT_TRUE(MakeUniqueLongName(remote.c_str(), folderPath.c_str(), local, c.nameWidth, path,
+                                   sizeof path, Folder::Exists, &folder))
+        << c.folderLength;
+    EXPECT_EQ(std::string(local), c.local) << c.folderLength;
+    EXPECT_LT(strlen(path), sizeof path);
+  }
+  Folder folder;
+  char local[50] = "before", path[100] = "before";
+  EXPECT_FALSE(MakeUniqueLongName("readme.txt", std::string(99, 'f').c_str(), local, sizeof local,
+                                  path, sizeof path, Folder::Exists, &folder));
+  folder.paths.insert("ffff\\a");  // "ab" in one character is taken, and no digit fits
+  EXPECT_FALSE(MakeUniqueLongName("ab", "ffff\\", local, 2, path, sizeof path, Folder::Exists,
+                                  &folder));
+  EXPECT_STREQ(local, "before");
+  EXPECT_STREQ(path, "before");
 }
 
 TEST(DownloadRecord, ThreeLinesWithTheirColumns) {

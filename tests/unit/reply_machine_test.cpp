@@ -431,7 +431,9 @@ TEST_F(ServerReachTest, RefusedServersAreToldAndNothingIsDialled) {
       // The port is refused before the address is looked at.
       {"", "192.168.1.1:80", 0, "Error: 192.168.1.1:80 is not a server callers may reach"},
       {LOOPBACK_LISTED, "127.0.0.1:25", 0, "Error: 127.0.0.1:25 is not a server callers may reach"},
-      {LOOPBACK_LISTED, "127.0.0.1:", 0, "Error: 127.0.0.1:0 is not a server callers may reach"},
+      {LOOPBACK_LISTED, "127.0.0.1:0", 0, "Error: 127.0.0.1:0 is not a server callers may reach"},
+      // Nothing after the colon is no port at all, not port 0.
+      {LOOPBACK_LISTED, "127.0.0.1:", 0, "Error: port  is not a number"},
       {"ReachPorts=2121\n", "ftp.example:21", 0,
        "Error: ftp.example:21 is not a server callers may reach"},
       // A listed block opens only itself.
