@@ -19,11 +19,13 @@ import argparse
 import os
 import re
 import select
+import shutil
 import signal
 import socket
 import stat
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 from pathlib import Path
@@ -40,10 +42,13 @@ CAN, CTRL_X, HANG_UP = 0x18, 0x18, 0x1d  # Ctrl-X, Ctrl-]
 ABORT = bytes([CAN]) * 8 + b"\x08" * 8  # ZMODEM's abort, as rz sends it
 PROGRESS = re.compile(rb"Bytes received:\s*(\d+)/\s*(\d+)")
 RECEIVING = re.compile(rb"Receiving: ([^\r\n]+)")
+SEND_AGAIN = b"Send it again (Y/N)? "  # the BBS offers a broken send again, resumed
+SEND_AGAIN_LINES = 3  # line ends after a break by which the BBS has asked, if it asks
 TEXT_AGAIN = None  # in the decoded pieces: the BBS has left binary mode
 OUTPUT_BOUND = 256 * 1024  # bytes waiting for the BBS (or rz) before the BBS is read again
 DEFAULT_ZMODEM_WAIT = 30.0  # seconds a transfer may hear nothing from the BBS
 BBS_GONE_WAIT = 3.0  # seconds rz has to finish what it holds once the BBS has closed
+HUNG_UP_WHY = "you hung up"
 UMASK = os.umask(0o022)  # read once: setting it is the only way to learn it
 os.umask(UMASK)
 
@@ -200,14 +205,24 @@ class Receiver:
     answers to the BBS; what it says becomes a progress line. Both of rz's
     pipes are read and written without waiting, as the socket is."""
 
-    def __init__(self, telnet, folder, rz, protect, screen):
+    def __init__(self, telnet, folder, rz, protect, screen, resuming=None):
         self.telnet = telnet
-        self.folder = folder
+        self.home = self.folder = folder
         self.screen = screen
         self.protect = protect
-        self.before = file_stamps(folder)
-        options = ["-p"] if protect else ["-E"]  # keep, or rename beside, a file you have
-        self.process = subprocess.Popen([rz, "-vv", "-R", *options], cwd=folder,
+        self.resuming = resuming  # the part of a broken send that this one may go on from
+        self.part = None          # the part this one leaves for a send again
+        if resuming:
+            # -R refuses to open a file that exists, so a send again runs rz -r in
+            # a folder of its own that holds the part alone: nothing else of the
+            # caller's can be resumed into, and finish() brings back what came.
+            self.folder = Path(tempfile.mkdtemp(prefix=".send-again-", dir=folder))
+            (folder / resuming).rename(self.folder / resuming)
+            options = ["-r"]
+        else:
+            options = ["-R", "-p" if protect else "-E"]  # keep, or rename beside, a file you have
+        self.before = file_stamps(self.folder)
+        self.process = subprocess.Popen([rz, "-vv", *options], cwd=self.folder,
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE, start_new_session=True)
         os.set_blocking(self.process.stdin.fileno(), False)
@@ -298,10 +313,36 @@ class Receiver:
                 self.flush()
 
     def finish(self, wait=10):
+        try:
+            return self.end(wait)
+        finally:
+            self.bring_back()
+
+    def bring_back(self):
+        """Moves what a send again wrote into the caller's folder, under a new
+        name beside a file of the same name (as rz -E does); a hidden name, which
+        rz -R refuses, is not kept."""
+        if self.folder == self.home:
+            return
+        for path in sorted(self.folder.iterdir()):
+            target = self.home / path.name
+            number = 0
+            while target.exists() or target.is_symlink():
+                number += 1
+                target = self.home / f"{path.name}.{number}"
+            if path.is_file() and not path.is_symlink() and not path.name.startswith("."):
+                path.rename(target)
+                if self.part == Path(path.name):
+                    self.part = Path(target.name)
+        shutil.rmtree(self.folder, ignore_errors=True)
+        self.folder = self.home
+
+    def end(self, wait):
         """Lets rz end (waiting up to wait seconds); returns the line that says
         what came of it. Every file rz wrote is given plain permissions (0644
-        less the umask), whatever mode the sender named; a broken transfer
-        leaves none of its files."""
+        less the umask), whatever mode the sender named. A broken transfer
+        leaves none of its files but the part of the one it was on, held as
+        self.part in case the BBS sends it again (never after a hang-up)."""
         self.settle(wait)
         if self.running:  # the sender has gone quiet for good
             self.process.kill()
@@ -312,20 +353,30 @@ class Receiver:
         changed = self.make_plain()
         said = self.said.decode("utf-8", "replace")
         if status == 0 and not self.stopped:
+            if self.resuming and self.resuming not in changed:
+                (self.folder / self.resuming).unlink(missing_ok=True)  # another file came
             if not changed:
                 return f"[zmodem] nothing received: {self.why_nothing(said)}"
             return "\r\n".join(f"[zmodem] received {printable(str(path))} "
                                f"({(self.folder / path).stat().st_size} bytes) in "
-                               f"{printable(str(self.folder))}" for path in changed)
-        for path in changed:  # the file a broken transfer was on is no file
-            if path not in self.before and path not in self.whole:
-                (self.folder / path).unlink(missing_ok=True)
+                               f"{printable(str(self.home))}" for path in changed)
+        broken = [path for path in changed if path not in self.before and path not in self.whole]
+        if self.resuming and self.resuming not in broken and (self.folder / self.resuming).exists():
+            broken.append(self.resuming)
+        if broken and self.stopped != HUNG_UP_WHY and "Security Violation" not in said:
+            self.part = broken.pop(0)
+        for path in broken:  # the file a broken transfer was on is no file
+            (self.folder / path).unlink(missing_ok=True)
         if not self.stopped:
             self.telnet.send_binary(ABORT)  # so that the sender need not wait for rz
         if "Security Violation" in said:
             return (f"[zmodem] rz refused the name {self.name}: it leads out of the folder or "
                     "names a hidden file; no file kept")
         why = self.stopped or f"rz exit status {status}"
+        if self.part:
+            return (f"[zmodem] transfer broken off ({why}): "
+                    f"{(self.folder / self.part).stat().st_size} bytes of "
+                    f"{printable(str(self.part))} kept, in case the BBS sends it again")
         kept = [path for path in self.whole if (self.folder / path).exists()]
         if kept:
             return (f"[zmodem] transfer broken off ({why}): the file it was on is not kept; "
@@ -372,6 +423,9 @@ class Call:
         self.receiver = None
         self.resized = False   # the window has changed since the BBS was told
         self.draining = False  # rz has ended before the BBS left binary mode
+        self.part = None       # a broken send's part, kept while the BBS may send it again
+        self.since_break = bytearray()  # the BBS's text since that break, until it asks
+        self.asked = False     # the BBS has asked whether to send it again
         self.stream = bytearray()  # received data that may begin a ZMODEM header
 
     def screen(self, text):
@@ -389,6 +443,8 @@ class Call:
             return
         if self.draining:
             return  # the rest of a stream that rz no longer reads is not for the screen
+        if self.part and not self.asked:
+            self.watch_for_send_again(data)
         self.stream += data
         at = self.stream.find(ZRQINIT)
         if at < 0:
@@ -415,16 +471,35 @@ class Call:
         self.note(f"[zmodem] a file is coming; it goes to {printable(str(folder))} "
                   "(Ctrl-X cancels)")
         self.receiver = Receiver(self.telnet, folder, self.args.rz, self.args.protect,
-                                 self.screen)
+                                 self.screen, resuming=self.part)
+        self.part = None
         self.receiver.feed(rest)
 
     def end_receiving(self, wait=10):
         if not self.receiver:
             return
         line = self.receiver.finish(wait)
+        self.part = self.receiver.part
+        self.since_break.clear()
+        self.asked = False
         self.receiver = None
         self.draining = self.telnet.binary_in
         self.note(line)
+
+    def watch_for_send_again(self, data):
+        """The part is kept while the BBS asks whether to send it again; a BBS
+        that goes on to other lines has not asked, and the part goes."""
+        self.since_break += data
+        if SEND_AGAIN in self.since_break:
+            self.asked = True
+        elif self.since_break.count(b"\n") >= SEND_AGAIN_LINES:
+            self.drop_part()
+
+    def drop_part(self):
+        if self.part:
+            (self.args.folder / self.part).unlink(missing_ok=True)
+            self.part = None
+        self.asked = False
 
     def keys(self, keys):
         if HANG_UP in keys:
@@ -433,6 +508,13 @@ class Call:
             if CTRL_X in keys:
                 self.receiver.stop("you cancelled it")
             return  # other keys would only disturb the stream
+        if self.asked:
+            answers = [key for key in keys.upper() if key in b"YN"]
+            if answers and answers[0] == ord("N"):
+                self.drop_part()
+                self.note("[zmodem] the part of the broken send is removed")
+            elif answers:
+                self.asked = False  # kept for the send that comes
         self.telnet.send_keys(keys)
 
     def backed_up(self):
@@ -548,9 +630,10 @@ def main():
         if saved is not None:
             termios.tcsetattr(call.keys_in, termios.TCSADRAIN, saved)
         if call.receiver:  # a hang-up in a transfer: rz stops and its file goes
-            call.receiver.stop("you hung up")
+            call.receiver.stop(HUNG_UP_WHY)
             line = call.receiver.finish()
             call.screen(f"\r\n{line}")
+        call.drop_part()  # no send again after the call
         try:
             call.telnet.flush()  # the abort, if the socket takes it now
         except OSError:

@@ -352,7 +352,7 @@ def main():
              "--telnet", f"{HOST}:{args.telnet_port}",
              "--gui", f"{HOST}:{args.gui_port}",
              "--log", windows_path(host_log), "--outbox", windows_path(outbox),
-             "--send", send],
+             "--send", send, "--send-again", "on"],
             env=env, cwd=RUN, stdout=open(RUN / "host-output.txt", "ab"),
             stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, start_new_session=True)
         wait_for_listening(host_log, log_start, args.telnet_port, host)

@@ -72,20 +72,13 @@ void GetLine(Node &node, char *data) {
 
 void AskYesNo(Node &node, char *data) {
   NoteCannotWait(node, "AskYesNo");
-  for (;;) {
-    int key = ReadKey(node);
-    if (key < 0) {
-      Answer(data, HOST_FLAG_WIDTH, "");
-      return;
-    }
-    if (key == 'y' || key == 'Y' || key == 'n' || key == 'N') {
-      bool yes = key == 'y' || key == 'Y';
-      SendRaw(node, yes ? "Yes\r\n" : "No\r\n");
-      ScreenRead(node.screen);
-      AnswerFlag(data, yes);
-      return;
-    }
+  int answer = ReadYesNo(node);
+  if (answer < 0) {
+    Answer(data, HOST_FLAG_WIDTH, "");
+    return;
   }
+  ScreenRead(node.screen);
+  AnswerFlag(data, answer == 1);
 }
 
 // A key counts when it is listed, or when it is a lower-case letter whose

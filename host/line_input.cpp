@@ -94,6 +94,18 @@ int ReadKey(Node &node) {
   return TakeInput(node);
 }
 
+int ReadYesNo(Node &node) {
+  for (;;) {
+    int key = ReadKey(node);
+    if (key < 0) return -1;
+    if (key == 'y' || key == 'Y' || key == 'n' || key == 'N') {
+      bool yes = key == 'y' || key == 'Y';
+      SendRaw(node, yes ? "Yes\r\n" : "No\r\n");
+      return yes ? 1 : 0;
+    }
+  }
+}
+
 void ReadLine(Node &node, char *line, size_t width, size_t maxLength) {
   EditLine(node, line, width, maxLength, NULL, NULL);
 }

@@ -18,6 +18,10 @@ enum { IDLE_WARNING_SECONDS = 60 };
 // caller is then gone, as after a hang-up.
 int ReadKey(Node &node);
 
+// Takes only Y or N (either case), echoes "Yes" or "No" and gives 1 or 0, or -1
+// when the caller is gone.
+int ReadYesNo(Node &node);
+
 // Reads a line of at most maxLength characters into line (width bytes) and
 // echoes it; ends at Enter. A caller who goes meanwhile leaves it empty.
 // ReadLine is the bare line; ReadAnswer walks and keeps the node's answers and

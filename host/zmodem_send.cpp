@@ -4,6 +4,7 @@
 
 #include "fibers.h"
 #include "host_log.h"
+#include "line_input.h"
 #include "common/fixed_text.h"
 #include "telnet_output.h"
 #include "core/telnet_codec.h"
@@ -127,8 +128,8 @@ void CloseRelaySocket(Node &node, SOCKET &socket) {
 // standard error), a socket pair whose other end the host reads. Wine gives no
 // process handle for a Unix program: sz's end shows as the close of its
 // sockets, and closing ours ends it (sz exits on the broken connection).
-bool StartSz(Node &node, const HostOptions &options, const char *unixPath, ZmodemRelay &relay,
-             DWORD *error) {
+bool StartSz(Node &node, const HostOptions &options, const char *unixPath, bool resume,
+             ZmodemRelay &relay, DWORD *error) {
   SOCKET saidEnd;
   sockaddr_in address;
   *error = 0;
@@ -141,7 +142,7 @@ bool StartSz(Node &node, const HostOptions &options, const char *unixPath, Zmode
   SetHandleInformation((HANDLE)relay.listener, HANDLE_FLAG_INHERIT, 0);
   char command[HOST_PATH_WIDTH * 3];  // CreateProcess may write into its command line
   bool started = FormatSzCommand(command, sizeof command, options.sz, unixPath,
-                                 ntohs(address.sin_port));
+                                 ntohs(address.sin_port), resume);
   if (!started) *error = ERROR_FILENAME_EXCED_RANGE;
   STARTUPINFOA startup;
   memset(&startup, 0, sizeof startup);
@@ -346,6 +347,53 @@ ZmodemOutcome Transfer(Node &node, ZmodemRelay &relay, char *detail, size_t widt
   return outcome;
 }
 
+// One run of sz, from the caller's notice to the outcome; true when the send
+// broke off or was cancelled, so that it may be tried again.
+bool SendOnce(Node &node, const HostOptions &options, const char *path, const char *unixPath,
+              const char *name, bool resume) {
+  char line[HOST_LOG_LINE_WIDTH];
+  TellWhatComes(node, path, name);
+  if (!EnterBinaryMode(node)) {
+    LeaveBinaryMode(node);
+    if (node.gone) return false;
+    FormatText(line, sizeof line, "SendFile %s by ZMODEM failed: the caller's telnet did not "
+               "agree to binary mode", path);
+    Log(node, line);
+    Tell(node, "\r%s could not be sent: your telnet does not take binary mode.\r", name);
+    return false;
+  }
+
+  static ZmodemRelay relays[HOST_MAX_NODES];  // too big for the visit's stack
+  ZmodemRelay &relay = relays[node.number - 1];
+  memset(&relay, 0, sizeof relay);
+  relay.listener = relay.sz = relay.szSaid = INVALID_SOCKET;
+  DWORD error;
+  char detail[96] = "";
+  ZmodemOutcome outcome = ZMODEM_FAILED;
+  bool started = StartSz(node, options, unixPath, resume, relay, &error);
+  if (started) {
+    node.relay = &relay;
+    node.held = &relay.held;
+    outcome = Transfer(node, relay, detail, sizeof detail);
+    node.relay = NULL;
+    node.held = NULL;
+    CloseRelaySocket(node, relay.listener);
+    CloseRelaySocket(node, relay.sz);
+    CloseRelaySocket(node, relay.szSaid);
+  } else {
+    FormatText(detail, sizeof detail, ": sz could not be started (error %lu)", error);
+  }
+  FormatText(line, sizeof line, "SendFile %s by ZMODEM%s: %s%s", path, resume ? " again" : "",
+             ZMODEM_OUTCOME_NAMES[outcome], detail);
+  Log(node, line);
+  if (node.gone) return false;
+  LeaveBinaryMode(node);
+  if (relay.held.length > 0) SendRaw(node, relay.held.bytes, relay.held.length);
+  if (relay.held.lost) Log(node, "output for the caller during the ZMODEM send did not fit: cut");
+  TellOutcome(node, outcome, name);
+  return started && (outcome == ZMODEM_FAILED || outcome == ZMODEM_CANCELLED);
+}
+
 }  // namespace
 
 void SendFileByZmodem(Node &node, const HostOptions &options, const char *path, const char *name) {
@@ -375,52 +423,21 @@ void SendFileByZmodem(Node &node, const HostOptions &options, const char *path, 
   // the caller is asked for binary mode, whether sz can be given the path at all.
   char probe[HOST_PATH_WIDTH * 3];
   if (!UnixPathOf(path, unixPath, sizeof unixPath) ||
-      !FormatSzCommand(probe, sizeof probe, options.sz, unixPath, 65535)) {
+      !FormatSzCommand(probe, sizeof probe, options.sz, unixPath, 65535, true)) {
     FormatText(line, sizeof line, "SendFile %s failed: no Unix path that sz can be given", path);
     Log(node, line);
     Tell(node, "\r%s could not be sent.\r", name);
     return;
   }
 
-  TellWhatComes(node, path, name);
-  if (!EnterBinaryMode(node)) {
-    LeaveBinaryMode(node);
-    if (node.gone) return;
-    FormatText(line, sizeof line, "SendFile %s by ZMODEM failed: the caller's telnet did not "
-               "agree to binary mode", path);
-    Log(node, line);
-    Tell(node, "\r%s could not be sent: your telnet does not take binary mode.\r", name);
-    return;
+  // A send that broke off, or that the caller cancelled, may be tried again at
+  // once: sz -r has the caller's receiver go on from the part it kept.
+  bool resume = false;
+  while (SendOnce(node, options, path, unixPath, name, resume) && options.sendAgain) {
+    SendText(node, "Send it again (Y/N)? ");
+    if (ReadYesNo(node) != 1) break;
+    resume = true;
   }
-
-  static ZmodemRelay relays[HOST_MAX_NODES];  // too big for the visit's stack
-  ZmodemRelay &relay = relays[node.number - 1];
-  memset(&relay, 0, sizeof relay);
-  relay.listener = relay.sz = relay.szSaid = INVALID_SOCKET;
-  DWORD error;
-  char detail[96] = "";
-  ZmodemOutcome outcome = ZMODEM_FAILED;
-  bool started = StartSz(node, options, unixPath, relay, &error);
-  if (started) {
-    node.relay = &relay;
-    node.held = &relay.held;
-    outcome = Transfer(node, relay, detail, sizeof detail);
-    node.relay = NULL;
-    node.held = NULL;
-    CloseRelaySocket(node, relay.listener);
-    CloseRelaySocket(node, relay.sz);
-    CloseRelaySocket(node, relay.szSaid);
-  } else {
-    FormatText(detail, sizeof detail, ": sz could not be started (error %lu)", error);
-  }
-  FormatText(line, sizeof line, "SendFile %s by ZMODEM: %s%s", path, ZMODEM_OUTCOME_NAMES[outcome],
-             detail);
-  Log(node, line);
-  if (node.gone) return;
-  LeaveBinaryMode(node);
-  if (relay.held.length > 0) SendRaw(node, relay.held.bytes, relay.held.length);
-  if (relay.held.lost) Log(node, "output for the caller during the ZMODEM send did not fit: cut");
-  TellOutcome(node, outcome, name);
 }
 
 void CheckZmodemSender(const HostOptions &options) {

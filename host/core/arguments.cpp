@@ -20,6 +20,8 @@ const char HOST_USAGE[] =
     "  --dial-up-wait S   seconds RunDialUp waits for its command (default: 120)\n"
     "  --paging on|off    ShowFile stops after each screenful of the caller's window\n"
     "                     and asks to go on (default: on)\n"
+    "  --send-again on|off  after a ZMODEM send that broke off or was cancelled, ask\n"
+    "                     the caller to send it again, resumed where it broke (default: off)\n"
     "  --idle-limit S     seconds a text caller may leave the host waiting for a key\n"
     "                     before the call ends, warned a minute before (default: 600)\n"
     "  --link-wait S      seconds a graphical terminal may take none of the output\n"
@@ -52,7 +54,7 @@ enum OptionKind {
   OPTION_ADDRESS,  // ADDR:PORT into an address and its port
   OPTION_NUMBER,   // a whole number from 1 to most, which counts `what`
   OPTION_SEND,     // zmodem or outbox
-  OPTION_PAGING,   // on or off
+  OPTION_SWITCH,   // on or off into a flag
 };
 
 struct Option {
@@ -64,20 +66,24 @@ struct Option {
   int HostOptions::*number;
   int most;
   const char *what;
+  bool HostOptions::*flag;
 };
 
 constexpr Option Path(const char *name, char (HostOptions::*path)[HOST_PATH_WIDTH]) {
-  return {name, OPTION_PATH, path, nullptr, nullptr, nullptr, 0, nullptr};
+  return {name, OPTION_PATH, path, nullptr, nullptr, nullptr, 0, nullptr, nullptr};
 }
 constexpr Option Address(const char *name, unsigned char (HostOptions::*address)[4],
                          unsigned short HostOptions::*port) {
-  return {name, OPTION_ADDRESS, nullptr, address, port, nullptr, 0, nullptr};
+  return {name, OPTION_ADDRESS, nullptr, address, port, nullptr, 0, nullptr, nullptr};
 }
 constexpr Option Number(const char *name, int HostOptions::*number, int most, const char *what) {
-  return {name, OPTION_NUMBER, nullptr, nullptr, nullptr, number, most, what};
+  return {name, OPTION_NUMBER, nullptr, nullptr, nullptr, number, most, what, nullptr};
 }
 constexpr Option Word(const char *name, OptionKind kind) {
-  return {name, kind, nullptr, nullptr, nullptr, nullptr, 0, nullptr};
+  return {name, kind, nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr};
+}
+constexpr Option Switch(const char *name, bool HostOptions::*flag) {
+  return {name, OPTION_SWITCH, nullptr, nullptr, nullptr, nullptr, 0, nullptr, flag};
 }
 
 const Option OPTIONS[] = {
@@ -91,10 +97,11 @@ const Option OPTIONS[] = {
     Number("--dial-up-wait", &HostOptions::dialUpWait, HOST_MAX_DIAL_UP_WAIT, "seconds"),
     Word("--send", OPTION_SEND),
     Path("--sz", &HostOptions::sz),
-    Word("--paging", OPTION_PAGING),
+    Switch("--paging", &HostOptions::paging),
     Word("--help", OPTION_HELP),
     Number("--idle-limit", &HostOptions::idleLimit, HOST_MAX_IDLE_LIMIT, "seconds"),
     Number("--link-wait", &HostOptions::linkWait, HOST_MAX_LINK_WAIT, "seconds"),
+    Switch("--send-again", &HostOptions::sendAgain),
 };
 
 void SetDefaults(HostOptions &options) {
@@ -114,6 +121,15 @@ void SetDefaults(HostOptions &options) {
   options.send = SEND_ZMODEM;
   options.paging = true;
   CopyText(options.sz, "/usr/bin/sz");
+}
+
+bool SetSwitch(bool &flag, const char *name, const char *value, char *error, size_t errorWidth) {
+  if (strcmp(value, "on") != 0 && strcmp(value, "off") != 0) {
+    FormatText(error, errorWidth, "%s wants on or off, not \"%s\"", name, value);
+    return false;
+  }
+  flag = strcmp(value, "on") == 0;
+  return true;
 }
 
 bool SetPath(char (&path)[HOST_PATH_WIDTH], const char *name, const char *value, char *error,
@@ -168,13 +184,8 @@ bool SetOption(HostOptions &options, const Option &option, const char *value, ch
       }
       FormatText(error, errorWidth, "--send wants zmodem or outbox, not \"%s\"", value);
       return false;
-    case OPTION_PAGING:
-      if (strcmp(value, "on") == 0 || strcmp(value, "off") == 0) {
-        options.paging = strcmp(value, "on") == 0;
-        return true;
-      }
-      FormatText(error, errorWidth, "--paging wants on or off, not \"%s\"", value);
-      return false;
+    case OPTION_SWITCH:
+      return SetSwitch(options.*option.flag, name, value, error, errorWidth);
     case OPTION_HELP: break;
   }
   return true;

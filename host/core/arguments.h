@@ -34,6 +34,7 @@ struct HostOptions {
   int nodes;
   int dialUpWait;  // seconds RunDialUp waits for the dial-up command
   bool paging;     // ShowFile stops after each screenful (--paging)
+  bool sendAgain;  // a broken ZMODEM send is offered again, resumed (--send-again)
   int idleLimit;   // seconds a text visit may wait for one key before the call ends
   int linkWait;    // seconds a graphical terminal may take none of its waiting output
 };

@@ -22,15 +22,15 @@ bool Quotable(const char *path) { return strpbrk(path, "\"\\") == NULL; }
 }  // namespace
 
 bool FormatSzCommand(char *command, size_t width, const char *szPath, const char *file,
-                     unsigned port) {
+                     unsigned port, bool resume) {
   if (!Quotable(szPath) || !Quotable(file)) return false;
   // Wine splits the command line into the program's arguments by the Windows
   // rules, so \" stands for a quote inside the script. sz's -q keeps its
   // progress lines out of the report; what it skipped is still said.
   return FormatText(command, width,
-                    "/bin/sh -c \"\\\"$0\\\" -q --tcp-client 127.0.0.1:%u -- \\\"$1\\\" 2>&1; "
+                    "/bin/sh -c \"\\\"$0\\\" -q%s --tcp-client 127.0.0.1:%u -- \\\"$1\\\" 2>&1; "
                     "echo %s$?\" \"%s\" \"%s\"",
-                    port, ZMODEM_EXIT_LINE, szPath, file);
+                    resume ? " -r" : "", port, ZMODEM_EXIT_LINE, szPath, file);
 }
 
 void WatchForCancel(ZmodemCancelWatch &watch, const unsigned char *bytes, size_t length) {

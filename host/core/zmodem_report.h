@@ -20,10 +20,11 @@ extern const char ZMODEM_EXIT_LINE[];
 // The command line that runs sz (szPath) on file (both Unix paths) under
 // /bin/sh, which adds ZMODEM_EXIT_LINE and the status to sz's own messages, all
 // on the standard output. sz connects to the host on 127.0.0.1:port and speaks
-// ZMODEM there. False when it does not fit, or a path holds a character that
+// ZMODEM there; with resume, sz asks the receiver to go on from the part of
+// the file it has (ZMODEM's crash recovery, sz -r). False when it does not fit, or a path holds a character that
 // cannot be quoted for the command line (a quote or a backslash).
 bool FormatSzCommand(char *command, size_t width, const char *szPath, const char *file,
-                     unsigned port);
+                     unsigned port, bool resume);
 
 // What the caller's side sends during a send: whether a ZMODEM receiver has
 // answered at all (a header begins with ZPAD and ZDLE, "*" and CAN), and

@@ -398,3 +398,38 @@ def wait_until(condition, timeout=READ_TIMEOUT):
     while not condition():
         assert time.monotonic() < deadline, "the condition never came"
         time.sleep(0.05)
+
+
+def test_a_send_again_cannot_resume_into_another_file_of_the_callers(caller, tmp_path):
+    # The BBS breaks one send, offers it again, and then sends with sz -r a name
+    # the caller has already: the caller's own file is never resumed into.
+    bbs_files = tmp_path / "bbs"
+    file_at(bbs_files / "BIG.BIN", os.urandom(32 * 1024 * 1024))
+    theirs = file_at(bbs_files / "KEEP.TXT", b"what the caller has\nand the BBS's own tail\n")
+    mine = tmp_path / "mine"
+    own = file_at(mine / "KEEP.TXT", b"what the caller has\n")
+
+    def script(peer):
+        peer.send(b"welcome\r\n")
+        peer.send_by_sz(bbs_files, ["BIG.BIN"])  # until the caller cancels it
+        peer.send(b"\r\nSend it again (Y/N)? ")
+        peer.wait_for(lambda: b"y" in peer.data)
+        peer.send_by_sz(bbs_files, ["-r", "KEEP.TXT"])
+        while not peer.closed:
+            peer.receive()
+
+    bbs = FakeBBS(script)
+    program = caller(bbs, "--folder", mine)
+    program.expect("[zmodem] receiving BIG.BIN", timeout=60)
+    wait_until(lambda: (mine / "BIG.BIN").exists() and (mine / "BIG.BIN").stat().st_size > 0)
+    program.type("\x18")
+    program.expect("bytes of BIG.BIN kept, in case the BBS sends it again", timeout=60)
+    program.expect("Send it again (Y/N)? ")
+    program.type("y")
+    program.expect("[zmodem] received KEEP.TXT", timeout=60)
+    program.expect("back to text")
+    assert own.read_bytes() == b"what the caller has\n"
+    assert (mine / "KEEP.TXT.1").read_bytes() == theirs.read_bytes()
+    assert sorted(p.name for p in mine.iterdir()) == ["KEEP.TXT", "KEEP.TXT.1"]
+    assert program.hang_up() == 0
+    bbs.finish()

@@ -56,10 +56,10 @@ class CallerProgram:
 
 @pytest.fixture
 def call(start_host, tmp_path):
-    host = start_host()
     programs = []
 
-    def start(*args):
+    def start(*args, host_args=()):
+        host = start_host(args=host_args)
         program = CallerProgram(host.port, *args)
         programs.append(program)
         program.expect("Name: ")
@@ -126,10 +126,53 @@ def test_a_cancelled_send_leaves_no_file(call, tmp_path):
     send(program, source)
     program.expect("[zmodem] receiving BIG.BIN: ", timeout=60)
     program.type("\x18")  # Ctrl-X
-    program.expect("[zmodem] transfer broken off (you cancelled it): no file kept", timeout=60)
+    # The part is held until the BBS shows it does not offer the send again.
+    program.expect("[zmodem] transfer broken off (you cancelled it): ", timeout=60)
+    program.expect(" bytes of BIG.BIN kept, in case the BBS sends it again")
     program.expect("BIG.BIN was not sent: the transfer was cancelled.\r\n", timeout=60)
     program.expect(PROMPT)
     assert list(folder.iterdir()) == []
     host.wait_for_log("by ZMODEM: cancelled by the caller", node=1)
+    program.type("X")
+    program.expect("<<gone:N>>")
+
+
+def a_send_broken_by_ctrl_x(call, tmp_path):
+    """BIG.BIN's send from a host that offers a broken send again, cancelled
+    with Ctrl-X once some of it came; returns at the host's question."""
+    source = tmp_path / "BIG.BIN"
+    payload = every_byte_value(24 * 1024 * 1024)
+    source.write_bytes(payload)
+    folder = tmp_path / "mine"
+    host, program = call("--folder", folder, host_args=["--send-again", "on"])
+    send(program, source)
+    program.expect("[zmodem] receiving BIG.BIN: ", timeout=60)
+    program.type("\x18")
+    program.expect(" bytes of BIG.BIN kept, in case the BBS sends it again", timeout=60)
+    program.expect("BIG.BIN was not sent: the transfer was cancelled.\r\nSend it again (Y/N)? ",
+                   timeout=60)
+    return host, program, source, folder, payload
+
+
+def test_a_send_again_goes_on_from_the_part_that_came(call, tmp_path):
+    host, program, source, folder, payload = a_send_broken_by_ctrl_x(call, tmp_path)
+    kept = (folder / "BIG.BIN").stat().st_size
+    assert kept > 0 and payload.startswith((folder / "BIG.BIN").read_bytes())
+    program.type("y")
+    program.expect(f"[zmodem] received BIG.BIN ({len(payload)} bytes) in {folder}", timeout=120)
+    program.expect("File sent to you: BIG.BIN\r\n")
+    program.expect(PROMPT)
+    assert (folder / "BIG.BIN").read_bytes() == payload
+    assert [p.name for p in folder.iterdir()] == ["BIG.BIN"]
+    host.wait_for_log(f"SendFile {windows_path(source)} by ZMODEM again: sent", node=1)
+
+
+def test_no_to_a_send_again_removes_the_part(call, tmp_path):
+    host, program, source, folder, _ = a_send_broken_by_ctrl_x(call, tmp_path)
+    program.type("n")
+    program.expect("[zmodem] the part of the broken send is removed")
+    program.expect("No\r\n")
+    program.expect(PROMPT)
+    assert list(folder.iterdir()) == []
     program.type("X")
     program.expect("<<gone:N>>")

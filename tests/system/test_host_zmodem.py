@@ -210,3 +210,50 @@ def test_a_host_without_sz_says_so(start_host, tmp_path):
     caller.expect(PROMPT)
     assert ZRQINIT not in caller.data
     host.wait_for_log(f"SendFile {windows_path(source)}: no ZMODEM, sz not found", node=1)
+
+
+SEND_AGAIN = "Send it again (Y/N)? "
+
+
+def a_broken_send(start_host, tmp_path, break_at, size=2 * 1024 * 1024):
+    """A host that offers a broken send again; BIG.BIN's send to a caller
+    broken after break_at bytes of the stream (rz stopped, the caller's abort
+    sent), its part left in the caller's folder. Returns (host, caller, source,
+    folder, payload) at the host's question."""
+    host = start_host(args=["--send-again", "on"])
+    folder = tmp_path / "received"
+    folder.mkdir()
+    source = tmp_path / "BIG.BIN"
+    payload = every_byte_value(size)
+    caller = offer(host, source, payload)
+    caller.receive_zmodem(folder, cancel_after=break_at)
+    caller.expect(f"BIG.BIN was not sent: the transfer was cancelled.\r\n{SEND_AGAIN}")
+    return host, caller, source, folder, payload
+
+
+@pytest.mark.parametrize("break_at", [1, 4095, 300_000, 1024 * 1024 + 1])
+def test_a_broken_send_sent_again_goes_on_from_the_callers_part(start_host, tmp_path, break_at):
+    host, caller, source, folder, payload = a_broken_send(start_host, tmp_path, break_at)
+    part = folder / "BIG.BIN"
+    kept = part.stat().st_size if part.exists() else 0
+    assert payload.startswith(part.read_bytes() if part.exists() else b"")
+    caller.send("y")
+    caller.expect("Yes\r\n\r\nSending BIG.BIN to you by ZMODEM.\r\n")
+    # A plain rz skips a file it has unless the sender asks it to resume: the
+    # whole file at the end shows sz -r went on from the part.
+    status, said = caller.receive_zmodem(folder)
+    assert status == 0, said
+    assert part.read_bytes() == payload, f"part of {kept} bytes before the send again"
+    assert sorted(p.name for p in folder.iterdir()) == ["BIG.BIN"]
+    caller.expect(f"File sent to you: BIG.BIN\r\n{sent_marker(source)}\r\n{PROMPT}")
+    host.wait_for_log(f"SendFile {windows_path(source)} by ZMODEM again: sent", node=1)
+
+
+def test_no_at_the_send_again_question_ends_the_send_as_before(start_host, tmp_path):
+    host, caller, source, folder, _ = a_broken_send(start_host, tmp_path, 100_000)
+    caller.send("xn")  # only Y or N answers
+    seen = caller.expect(PROMPT)
+    assert seen == f"No\r\n{sent_marker(source)}\r\n{PROMPT}"  # the question was the last
+    assert ZRQINIT not in caller.data
+    sends = [text for text in host.log_texts(node=1) if "by ZMODEM" in text]
+    assert len(sends) == 1 and "by ZMODEM: cancelled by the caller" in sends[0], sends

@@ -31,6 +31,7 @@ TEST(HostArguments, DefaultsWithoutArguments) {
   EXPECT_EQ(options.send, SEND_ZMODEM);
   EXPECT_STREQ(options.sz, "/usr/bin/sz");
   EXPECT_TRUE(options.paging);
+  EXPECT_FALSE(options.sendAgain);
   EXPECT_EQ(options.idleLimit, 600);
   EXPECT_EQ(options.linkWait, 120);
 }
@@ -40,7 +41,7 @@ TEST(HostArguments, EveryOptionInBothForms) {
   ASSERT_EQ(Parse({"--door", "d.dll", "--telnet=0.0.0.0:23", "--gui", "10.1.2.3:99", "--nodes",
                    "32", "--text=T", "--log", "L", "--outbox", "O", "--dial-up-wait=5", "--send",
                    "outbox", "--sz=/opt/sz", "--paging", "off", "--idle-limit", "90",
-                   "--link-wait=7"},
+                   "--link-wait=7", "--send-again", "on"},
                   options),
             ARGUMENTS_OK);
   EXPECT_STREQ(options.door, "d.dll");
@@ -57,6 +58,7 @@ TEST(HostArguments, EveryOptionInBothForms) {
   EXPECT_EQ(options.send, SEND_OUTBOX);
   EXPECT_STREQ(options.sz, "/opt/sz");
   EXPECT_FALSE(options.paging);
+  EXPECT_TRUE(options.sendAgain);
   EXPECT_EQ(options.idleLimit, 90);
   EXPECT_EQ(options.linkWait, 7);
   ASSERT_EQ(Parse({"--send=outbox", "--send=zmodem"}, options), ARGUMENTS_OK);
@@ -97,6 +99,7 @@ TEST(HostArguments, BadArgumentsSayWhatIsWrong) {
       {{"--send", "xmodem"}, "--send wants zmodem or outbox"},
       {{"--send", "ZMODEM"}, "--send wants zmodem or outbox"},
       {{"--paging", "no"}, "--paging wants on or off"},
+      {{"--send-again", "yes"}, "--send-again wants on or off"},
       {{"--sz", ""}, "--sz needs a path"},
   };
   for (const auto &c : cases) {

@@ -90,13 +90,19 @@ TEST(ZmodemReport, AReceiversHeaderIsItsAnswer) {
 TEST(ZmodemReport, CommandLineQuotesThePaths) {
   char command[512];
   ASSERT_TRUE(
-      FormatSzCommand(command, sizeof command, "/usr/bin/sz", "/srv/my files/a b.txt", 40001));
+      FormatSzCommand(command, sizeof command, "/usr/bin/sz", "/srv/my files/a b.txt", 40001,
+                      false));
   EXPECT_STREQ(command,
                "/bin/sh -c \"\\\"$0\\\" -q --tcp-client 127.0.0.1:40001 -- \\\"$1\\\" 2>&1; "
                "echo zmodem-exit $?\" \"/usr/bin/sz\" \"/srv/my files/a b.txt\"");
-  EXPECT_FALSE(FormatSzCommand(command, sizeof command, "/usr/bin/sz", "/srv/a\"b", 1));
-  EXPECT_FALSE(FormatSzCommand(command, sizeof command, "/usr/bin/sz", "/srv/a\\b", 1));
-  EXPECT_FALSE(FormatSzCommand(command, 40, "/usr/bin/sz", "/srv/a", 1));
+  // A send again asks the receiver to go on from its part of the file.
+  ASSERT_TRUE(FormatSzCommand(command, sizeof command, "/usr/bin/sz", "/srv/a", 9, true));
+  EXPECT_STREQ(command,
+               "/bin/sh -c \"\\\"$0\\\" -q -r --tcp-client 127.0.0.1:9 -- \\\"$1\\\" 2>&1; "
+               "echo zmodem-exit $?\" \"/usr/bin/sz\" \"/srv/a\"");
+  EXPECT_FALSE(FormatSzCommand(command, sizeof command, "/usr/bin/sz", "/srv/a\"b", 1, false));
+  EXPECT_FALSE(FormatSzCommand(command, sizeof command, "/usr/bin/sz", "/srv/a\\b", 1, false));
+  EXPECT_FALSE(FormatSzCommand(command, 40, "/usr/bin/sz", "/srv/a", 1, false));
 }
 
 }  // namespace
