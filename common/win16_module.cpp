@@ -239,10 +239,18 @@ bool Win16Start(char *error, size_t errorWidth) {
 }
 
 WORD Win16Load(const char *path, char *error, size_t errorWidth) {
-  if (!SegmentsInFile(path, error, errorWidth)) return 0;
-  WORD module = kernel16.loadLibrary(path);
-  if (module >= 32) return module;
-  FormatText(error, errorWidth, "error %u: %s", module, LoadErrorName(module));
+  char reason[128];
+  if (!Win16Start(reason, sizeof reason)) {
+    FormatText(error, errorWidth, "a 16-bit library, and %s", reason);
+    return 0;
+  }
+  WORD module = 0;
+  if (SegmentsInFile(path, reason, sizeof reason)) {
+    module = kernel16.loadLibrary(path);
+    if (module >= 32) return module;
+    FormatText(reason, sizeof reason, "error %u: %s", module, LoadErrorName(module));
+  }
+  FormatText(error, errorWidth, "a 16-bit library that does not load (%s)", reason);
   return 0;
 }
 

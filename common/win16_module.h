@@ -31,8 +31,10 @@ bool ReadModuleName16(const char *path, char *name, size_t width);
 // reason, where this Wine has no 16-bit Windows. Safe to call more than once.
 bool Win16Start(char *error, size_t errorWidth);
 
-// Loads a 16-bit library (after Win16Start): its module handle, or 0 with the
-// reason in error (a file cut short, or Windows' load error by number and name).
+// Loads a 16-bit library, starting Wine's 16-bit side first: its module handle,
+// or 0 with the reason in error, as "a 16-bit library, and <why there is no
+// 16-bit Windows>" or "a 16-bit library that does not load (<a file cut short,
+// or Windows' load error by number and name>)".
 WORD Win16Load(const char *path, char *error, size_t errorWidth);
 void Win16Free(WORD module);
 // The far address of an export by name, 0 when the library has none.

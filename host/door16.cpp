@@ -116,16 +116,8 @@ const DoorKind WIN16_DOOR = {
 }  // namespace
 
 bool LoadDoor16(const char *path, DoorLibrary &door, char *error, size_t errorWidth) {
-  char reason[128];
-  if (!Win16Start(reason, sizeof reason)) {
-    FormatText(error, errorWidth, "a 16-bit library, and %s", reason);
-    return false;
-  }
-  door16.module = Win16Load(path, reason, sizeof reason);
-  if (door16.module == 0) {
-    FormatText(error, errorWidth, "a 16-bit library that does not load (%s)", reason);
-    return false;
-  }
+  door16.module = Win16Load(path, error, errorWidth);
+  if (door16.module == 0) return false;
   door16.main = Win16Export(door16.module, EXPORT_MAIN);
   door16.guiStart = Win16Export(door16.module, EXPORT_GUI_START);
   door16.frame = Win16Export(door16.module, EXPORT_FRAME);

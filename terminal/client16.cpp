@@ -75,16 +75,8 @@ const ClientKind WIN16_CLIENT = {"16-bit", Start, Frame, End, CommandText};
 }  // namespace
 
 const ClientKind *LoadClient16(const char *path, char *why, size_t width) {
-  char reason[128];
-  if (!Win16Start(reason, sizeof reason)) {
-    FormatText(why, width, "a 16-bit library, and %s", reason);
-    return NULL;
-  }
-  client16.module = Win16Load(path, reason, sizeof reason);
-  if (client16.module == 0) {
-    FormatText(why, width, "a 16-bit library that does not load (%s)", reason);
-    return NULL;
-  }
+  client16.module = Win16Load(path, why, width);
+  if (client16.module == 0) return NULL;
   client16.start = Win16Export(client16.module, EXPORT_GUI_START);
   client16.frame = Win16Export(client16.module, EXPORT_FRAME);
   client16.end = Win16Export(client16.module, EXPORT_END);

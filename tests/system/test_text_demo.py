@@ -264,10 +264,7 @@ def start_demo(command, output):
     with open(output, "wb") as printed:
         demo = subprocess.Popen(command, cwd=REPO, stdout=printed, stderr=subprocess.STDOUT,
                                 stdin=subprocess.DEVNULL)
-    deadline = time.monotonic() + DEMO_START_TIMEOUT
-    while "Waiting for callers" not in output.read_text():
-        assert demo.poll() is None and time.monotonic() < deadline, output.read_text()
-        time.sleep(0.2)
+    wait_for_demo_output(demo, output, "Waiting for callers")
     return demo
 
 

@@ -17,7 +17,8 @@ struct Output {
   }
 };
 
-struct Spec {
+// How one conversion is to be written: its flags, width and precision.
+struct Form {
   bool left, zero, plus, space;
   int width;
   int precision;  // -1: none
@@ -34,38 +35,38 @@ int Digits(unsigned long long value, unsigned base, bool upper, char *digits) {
   return count;
 }
 
-void PutNumber(Output &out, const Spec &spec, unsigned long long magnitude, bool negative,
+void PutNumber(Output &out, const Form &form, unsigned long long magnitude, bool negative,
                unsigned base, bool upper, bool isSigned) {
   char digits[24];
   int count = Digits(magnitude, base, upper, digits);
-  if (spec.precision == 0 && magnitude == 0) count = 0;  // "%.0d" of 0 is empty
+  if (form.precision == 0 && magnitude == 0) count = 0;  // "%.0d" of 0 is empty
   char sign = 0;
   if (negative) sign = '-';
-  else if (isSigned && spec.plus) sign = '+';
-  else if (isSigned && spec.space) sign = ' ';
-  int zeros = spec.precision > count ? spec.precision - count : 0;
+  else if (isSigned && form.plus) sign = '+';
+  else if (isSigned && form.space) sign = ' ';
+  int zeros = form.precision > count ? form.precision - count : 0;
   int body = count + zeros + (sign ? 1 : 0);
-  int pad = spec.width > body ? spec.width - body : 0;
+  int pad = form.width > body ? form.width - body : 0;
   // The '0' flag pads with zeros after the sign, unless a precision is given.
-  if (spec.zero && !spec.left && spec.precision < 0) {
+  if (form.zero && !form.left && form.precision < 0) {
     zeros += pad;
     pad = 0;
   }
-  if (!spec.left) out.Repeat(' ', pad);
+  if (!form.left) out.Repeat(' ', pad);
   if (sign) out.Put(sign);
   out.Repeat('0', zeros);
   while (count > 0) out.Put(digits[--count]);
-  if (spec.left) out.Repeat(' ', pad);
+  if (form.left) out.Repeat(' ', pad);
 }
 
-void PutText(Output &out, const Spec &spec, const char *text) {
+void PutText(Output &out, const Form &form, const char *text) {
   if (text == nullptr) text = "(null)";
   int length = 0;
-  while (text[length] != '\0' && (spec.precision < 0 || length < spec.precision)) length++;
-  int pad = spec.width > length ? spec.width - length : 0;
-  if (!spec.left) out.Repeat(' ', pad);
+  while (text[length] != '\0' && (form.precision < 0 || length < form.precision)) length++;
+  int pad = form.width > length ? form.width - length : 0;
+  if (!form.left) out.Repeat(' ', pad);
   for (int i = 0; i < length; i++) out.Put(text[i]);
-  if (spec.left) out.Repeat(' ', pad);
+  if (form.left) out.Repeat(' ', pad);
 }
 
 // A number of the format (digits) or '*' (an int argument).
@@ -124,23 +125,23 @@ int FormatCore(char *dest, size_t width, const char *format, va_list args) {
       continue;
     }
     at++;
-    Spec spec = {false, false, false, false, 0, -1};
+    Form form = {false, false, false, false, 0, -1};
     for (;; at++) {
-      if (*at == '-') spec.left = true;
-      else if (*at == '0') spec.zero = true;
-      else if (*at == '+') spec.plus = true;
-      else if (*at == ' ') spec.space = true;
+      if (*at == '-') form.left = true;
+      else if (*at == '0') form.zero = true;
+      else if (*at == '+') form.plus = true;
+      else if (*at == ' ') form.space = true;
       else break;
     }
-    spec.width = ReadCount(at, rest);
-    if (spec.width < 0) {  // a negative '*' width means left-justified
-      spec.left = true;
-      spec.width = -spec.width;
+    form.width = ReadCount(at, rest);
+    if (form.width < 0) {  // a negative '*' width means left-justified
+      form.left = true;
+      form.width = -form.width;
     }
     if (*at == '.') {
       at++;
-      spec.precision = ReadCount(at, rest);
-      if (spec.precision < 0) spec.precision = -1;
+      form.precision = ReadCount(at, rest);
+      if (form.precision < 0) form.precision = -1;
     }
     Size size = ReadSize(at);
     switch (*at) {
@@ -149,20 +150,20 @@ int FormatCore(char *dest, size_t width, const char *format, va_list args) {
         long long value = SignedArgument(size, rest);
         unsigned long long magnitude =
             value < 0 ? 0ULL - (unsigned long long)value : (unsigned long long)value;
-        PutNumber(out, spec, magnitude, value < 0, 10, false, true);
+        PutNumber(out, form, magnitude, value < 0, 10, false, true);
         break;
       }
-      case 'u': PutNumber(out, spec, UnsignedArgument(size, rest), false, 10, false, false); break;
-      case 'x': PutNumber(out, spec, UnsignedArgument(size, rest), false, 16, false, false); break;
-      case 'X': PutNumber(out, spec, UnsignedArgument(size, rest), false, 16, true, false); break;
+      case 'u': PutNumber(out, form, UnsignedArgument(size, rest), false, 10, false, false); break;
+      case 'x': PutNumber(out, form, UnsignedArgument(size, rest), false, 16, false, false); break;
+      case 'X': PutNumber(out, form, UnsignedArgument(size, rest), false, 16, true, false); break;
       case 'c': {
-        int pad = spec.width > 1 ? spec.width - 1 : 0;
-        if (!spec.left) out.Repeat(' ', pad);
+        int pad = form.width > 1 ? form.width - 1 : 0;
+        if (!form.left) out.Repeat(' ', pad);
         out.Put((char)va_arg(rest, int));
-        if (spec.left) out.Repeat(' ', pad);
+        if (form.left) out.Repeat(' ', pad);
         break;
       }
-      case 's': PutText(out, spec, va_arg(rest, const char *)); break;
+      case 's': PutText(out, form, va_arg(rest, const char *)); break;
       case '%': out.Put('%'); break;
       default:
         va_end(rest);
