@@ -78,6 +78,7 @@ def test_download_onto_a_full_filesystem():
         run, _ = play(engine, "download-large", "connect", "wait=CS_LIST_DONE", "get=large.bin",
                       DOWNLOADED, "wait-server", "end=1")
         assert "Error writing file" in run.status(), run.output
+        assert run.states() == load_scenario("download-large").states, run.output
         assert transferred(engine) == {}, "the partial file stays on the full disk"
         assert engine.log_lines() == []
 

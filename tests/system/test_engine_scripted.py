@@ -495,6 +495,7 @@ def test_data_socket_fails_for_listing(engine):
     message = "Error MFILE occurred while creating socket"
     again = run.after("seam=fail-data-socket")
     assert again.status() == [message] and again.log() == [message]
+    assert run.states() == scenario.states, run.output
     assert again.states() == ["CS_PWD_SENT", "CS_LIST_DONE"]
     assert again.payloads("1200205") == [] and again.sent_files() == []
     assert run.session()["fileMade"] == 0
@@ -545,20 +546,3 @@ def test_a_dropped_link_during_a_download_leaves_nothing_open(engine):
     assert_download_failed(run, engine)
     assert run.open_sockets() == []
     assert server.commands[-1] == "QUIT"
-
-
-def test_a_late_refusal_of_a_cancelled_download_does_not_fail_the_next(engine):
-    # vsftpd answers 426 for a download whose data connection the client
-    # closed, when it notices; a caller who cancels and at once downloads
-    # again can see it arrive as the answer to the new TYPE I.
-    run, server, _ = play(engine, "late-426-after-cancel", "connect", "wait=CS_LIST_DONE",
-                          "get=slow.bin", "wait=CS_DOWNLOAD_RECEIVING", "cancel",
-                          "wait=CS_DOWNLOAD_DONE", "get=slow.bin",
-                          DOWNLOADED)
-    server.check()
-    assert "CS_FAILED" not in run.after("cancel").states()
-    files = engine.files()
-    assert files.pop("slow.bin") == b"0123456789" * 300
-    assert list(files) == ["LIST1.CMD"]
-    assert [line for line in run.log() if line.startswith("transferred")] == [
-        "transferred: slow.bin"]

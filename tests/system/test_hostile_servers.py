@@ -6,8 +6,9 @@ to a menu and be able to leave, no file may land outside the transfer folder,
 no partial file may stay, the download log may hold only complete downloads,
 and the door must close every connection it opened.
 
-A scenario's [hostile] section says what the caller does beyond connecting and
-what must come of it:
+A scenario's [states] are the states of its GUI run through the engine driver,
+and its [hostile] section says what the caller does beyond connecting and what
+must come of it:
     get NAME           the caller downloads NAME once the listing is there
     complete TEXT      the download must complete with exactly these bytes
                        (escapes as in [server]); without it, nothing may be kept
@@ -85,7 +86,11 @@ def test_hostile_server_gui(name):
     finally:
         server.stop()
     assert run.open_sockets() == [], run.output
-    assert run.states()[-1] == "CS_IDLE", run.output  # the session ended, ready for the next
+    # Every state on the way, as the file lists them: the session ended, ready
+    # for the next, and by the path the file says.
+    assert scenario.states is not None, f"{name} lists no [states]"
+    assert run.states() == scenario.states, run.output
+    assert run.states()[-1] == "CS_IDLE", run.output
     records = [engine.log_lines()[i:i + 3] for i in range(0, len(engine.log_lines()), 3)]
     try:
         check_folder(root, engine.transfer, complete, records)
