@@ -39,14 +39,14 @@ REPO = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(REPO / "harness"))
 import make_sample  # noqa: E402
 from host_harness import WIN16_BUILD, WIN32_BUILD, door_ini, pick_port, windows_path, wine_environment  # noqa: E402
-from gui_client import forget_prefix  # noqa: E402
+from gui_client import CALLER_PREFIX_X11 as CALLER_PREFIX, forget_prefix  # noqa: E402
 from gui_walk import Walk  # noqa: E402
+from wine_prefixes import copy_prefix  # noqa: E402
 
 BIN = REPO / "build" / "win32" / "bin"
 RUN = REPO / "run"
 HOST = "127.0.0.1"
 NAME_LENGTH = 30  # the longest caller's name the host and the terminal take
-CALLER_PREFIX = REPO / "build" / "wineprefix-caller-x11"
 # The door's folder on the BBS machine's C: drive and the terminal's on the
 # caller's: the same Windows path names two different folders.
 GUI_TRANSFER = "C:\\zenko-demo\\transfer"
@@ -144,10 +144,7 @@ def claim_prefix(base):
         if not (prefix / ".zenko-ready").exists():
             print(f"demo: another demo runs in {base}; this one gets a prefix of its own, "
                   f"{prefix} (copied once)", flush=True)
-            partial = base.with_name(f"{prefix.name}.copying")
-            subprocess.run(["rm", "-rf", str(partial), str(prefix)], check=True)
-            subprocess.run(["cp", "-a", str(base), str(partial)], check=True)
-            partial.rename(prefix)
+            copy_prefix(base, prefix)
         return prefix, lock
 
 

@@ -8,9 +8,9 @@ own machine (a Wine prefix of its own), driven through its control channel.
     caller.press(browser, CONNECT_BUTTON)
     caller.wait_until(lambda: caller.items(FOLDER_LIST)[1:], "folders listed")
 
-The caller's prefix is build/wineprefix-caller (null graphics driver: dialogs
-and controls work with no display) or build/wineprefix-caller-x11 (drawn on
-$DISPLAY, for Xvfb). Each terminal gets a home folder of its own on the
+The caller's prefix is wineprefix-caller (null graphics driver: dialogs and
+controls work with no display) or wineprefix-caller-x11 (drawn on $DISPLAY, for
+Xvfb), in build/ or in a test runner's own folder (wine_prefixes.FOLDER). Each terminal gets a home folder of its own on the
 caller's C: drive: the client runs in HOME\\client, the server list from the
 door and POWRACC.INI lie in HOME. The control channel answers one JSON line
 per request line (terminal/README.md lists them).
@@ -30,11 +30,12 @@ import pytest
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from gui_terminal import HostileBbs  # noqa: E402
 from host_harness import BIN, LOCALHOST, WIN32_BUILD, pick_port, windows_path, wine_environment  # noqa: E402
+import wine_prefixes  # noqa: E402
 
 REPO = Path(__file__).resolve().parents[1]
 TERMINAL_EXE = BIN / "zenko-term.exe"
-CALLER_PREFIX = REPO / "build" / "wineprefix-caller"
-CALLER_PREFIX_X11 = REPO / "build" / "wineprefix-caller-x11"
+CALLER_PREFIX = wine_prefixes.FOLDER / "wineprefix-caller"
+CALLER_PREFIX_X11 = wine_prefixes.FOLDER / "wineprefix-caller-x11"
 WAIT = 20.0
 
 # Control ids of the browser (templates 101 and 102) and the transfer box (105

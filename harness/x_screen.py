@@ -18,6 +18,7 @@ lists that a test reads line by line.
 """
 
 import os
+import select
 import shutil
 import subprocess
 import tempfile
@@ -32,15 +33,6 @@ WIDTH, HEIGHT = 800, 600
 # The Wine desktop that fills the screen.
 DESKTOP = f"zenko,{WIDTH}x{HEIGHT}"
 PICTURES = REPO / "build" / "system-results" / "screens"
-
-
-def free_display():
-    """A display number that no X server holds (lock file or socket)."""
-    for number in range(90, 200):
-        if not (Path(f"/tmp/.X{number}-lock").exists()
-                or Path(f"/tmp/.X11-unix/X{number}").exists()):
-            return number
-    raise AssertionError("no free X display number between :90 and :199")
 
 
 class Picture:
@@ -80,19 +72,38 @@ def dark(rgb):
 class XScreen:
     def __init__(self, folder):
         self.folder = folder
-        number = free_display()
-        self.display = f":{number}"
-        self.memory = Path(tempfile.mkdtemp(prefix=f"zenko-xvfb-{number}-"))
+        self.memory = Path(tempfile.mkdtemp(prefix="zenko-xvfb-"))
         self.framebuffer = self.memory / "Xvfb_screen0"
-        self.process = subprocess.Popen(
-            ["Xvfb", self.display, "-screen", "0", f"{WIDTH}x{HEIGHT}x24", "-nolisten", "tcp",
-             "-fbdir", str(self.memory), "-nocursor"],
-            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        deadline = time.monotonic() + 20
-        while not Path(f"/tmp/.X11-unix/X{number}").exists():
-            if self.process.poll() is not None or time.monotonic() > deadline:
-                raise AssertionError(f"Xvfb {self.display} did not start")
-            time.sleep(0.1)
+        # Xvfb takes a free display number itself and names it once it
+        # listens: test runners that start screens at once get different ones.
+        told, tell = os.pipe()
+        try:
+            self.process = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(tell), "-screen", "0", f"{WIDTH}x{HEIGHT}x24",
+                 "-nolisten", "tcp", "-fbdir", str(self.memory), "-nocursor"],
+                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                pass_fds=(tell,))
+            os.close(tell)
+            tell = None
+            number = self._display_number(told)
+        finally:
+            if tell is not None:
+                os.close(tell)
+            os.close(told)
+        self.display = f":{number}"
+
+    def _display_number(self, told, timeout=20):
+        text = b""
+        deadline = time.monotonic() + timeout
+        while not text.endswith(b"\n"):
+            ready, _, _ = select.select([told], [], [], max(deadline - time.monotonic(), 0))
+            chunk = os.read(told, 16) if ready else b""
+            if not chunk:
+                self.process.kill()
+                self.process.wait()
+                raise AssertionError("Xvfb did not start")
+            text += chunk
+        return int(text)
 
     def _run(self, *args, **kwargs):
         env = dict(os.environ, DISPLAY=self.display)

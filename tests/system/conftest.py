@@ -1,7 +1,12 @@
 """pytest fixtures shared by the system tests. Their code lives in the harness
 (harness/host_harness.py), which the demo and the benchmarks use too; this file
-puts it on the import path and wires it to pytest."""
+puts it on the import path and wires it to pytest.
 
+Under `pytest -n N` (as ./zenko test runs them) N runners work at once, each in
+copies of the Wine prefixes of its own (harness/wine_prefixes.py), made before
+any test module is read."""
+
+import os
 import sys
 from pathlib import Path
 
@@ -9,6 +14,29 @@ import pytest
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "harness"))
 import host_harness  # noqa: E402
+import wine_prefixes  # noqa: E402
+
+RUNNER = os.environ.get("PYTEST_XDIST_WORKER")
+if RUNNER:
+    wine_prefixes.use_copies(RUNNER)
+
+# The demos share the repository's run/ folder: their tests take turns.
+ONE_AT_A_TIME = {"test_gui_demo.py": "demo", "test_text_demo.py": "demo"}
+
+
+def pytest_collection_modifyitems(items):
+    for item in items:
+        group = ONE_AT_A_TIME.get(item.path.name)
+        if group:
+            item.add_marker(pytest.mark.xdist_group(group))
+
+
+@pytest.fixture(scope="session", autouse=True)
+def runner_wineserver():
+    """A runner's own BBS machine wineserver ends with its tests."""
+    yield
+    if RUNNER:
+        wine_prefixes.stop_wineserver()
 
 
 @pytest.fixture(params=host_harness.DOOR_BUILDS, ids=lambda build: build.name)

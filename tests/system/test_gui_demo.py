@@ -15,6 +15,7 @@ from gui_client import (CONNECT_BUTTON, FILE_LIST, FOLDER_LIST, SERVER_BOX,  # n
                         ControlledTerminal)
 from host_harness import LOCALHOST, REPO, pick_port
 from make_sample import binary_bytes
+from wine_prefixes import FOLDER as PREFIXES
 from test_text_demo import DEMO, DEMO_START_TIMEOUT, listening, wait_for_demo_output
 from x_screen import HEIGHT, WIDTH, Picture, x_screen  # noqa: F401 (fixture)
 
@@ -45,8 +46,8 @@ def test_the_gui_demo_from_start_to_close(x_screen, zenko_ini, tmp_path):
         transfer = told(output, "Transfer folder")
         client_folder = told(output, "Client folder")
         # The two machines' folders: the same C: path in two Wine prefixes.
-        assert transfer == REPO / "build" / "wineprefix" / "drive_c" / "zenko-demo" / "transfer"
-        assert client_folder == (REPO / "build" / "wineprefix-caller-x11" / "drive_c" /
+        assert transfer == PREFIXES / "wineprefix" / "drive_c" / "zenko-demo" / "transfer"
+        assert client_folder == (PREFIXES / "wineprefix-caller-x11" / "drive_c" /
                                  "zenko-demo" / "client")
         assert f"zenko-term.exe as {CALLER} on {screen.display}" in output
 
@@ -88,8 +89,8 @@ def test_the_gui_demo_from_start_to_close(x_screen, zenko_ini, tmp_path):
 def test_the_gui_demo_without_a_display_walks_a_visit_with_pictures(door_build):
     ftp_port = free_port_block(41)
     env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
-    transfer = REPO / "build" / "wineprefix" / "drive_c" / "zenko-demo" / "transfer"
-    downloads = REPO / "build" / "wineprefix-caller-x11" / "drive_c" / "zenko-demo" / "downloads"
+    transfer = PREFIXES / "wineprefix" / "drive_c" / "zenko-demo" / "transfer"
+    downloads = PREFIXES / "wineprefix-caller-x11" / "drive_c" / "zenko-demo" / "downloads"
     before = set(transfer.iterdir()) if transfer.exists() else set()
     for old in downloads.glob("*") if downloads.exists() else []:
         old.unlink()  # the caller's side of an earlier run

@@ -16,6 +16,7 @@ from pathlib import Path
 from ftp_servers import free_port_block
 from host_harness import LOCALHOST, REPO, TEXT_FOLDER, Caller, parse_log, pick_port
 from make_sample import binary_bytes
+from wine_prefixes import FOLDER as PREFIXES
 from text_visit import (CLEAR_SCREEN, SEND_OFFER, SERVER_MENU, SERVER_TIMEOUT, TRANSFER_TIMEOUT,
                         tmux)  # noqa: F401 (fixture)
 
@@ -291,7 +292,7 @@ def test_two_demos_at_once_each_have_their_own_settings(tmp_path):
                                    r"\s+(?P<label>Door settings)\s+(?P<path>\S+)$")
             settings.append(found["Door settings"])
         assert settings[0] != settings[1]
-        assert settings[0] == REPO / "build" / "wineprefix" / "drive_c" / "windows" / "ZENKO.INI"
+        assert settings[0] == PREFIXES / "wineprefix" / "drive_c" / "windows" / "ZENKO.INI"
         assert all(path.exists() for path in settings)
         caller = Caller(ports[1][1])
         caller.expect("Name: ")
