@@ -274,9 +274,11 @@ class Host:
             time.sleep(0.05)
 
     def wait_until_listening(self, timeout=START_TIMEOUT):
+        # The whole line: "cannot listen for graphical terminals on ..." holds
+        # the same words.
         listening = f"graphical terminals on {LOCALHOST}:{self.gui_port}"
         deadline = time.monotonic() + timeout
-        while listening not in self.log_text():
+        while listening not in self.log_texts(node=0):
             status = self.process.poll()
             if status is not None:
                 raise HostStartError(f"zenko-host.exe ended with status {status}:\n"
