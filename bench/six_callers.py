@@ -2,13 +2,18 @@
 """Six callers downloading at once while a seventh asks for the help screen.
 
 One host with the real door and seven nodes, one vsftpd serving one file.
-First one caller downloads it alone (the other five wait at the browse menu);
+First one caller downloads it alone, three times (the median counts; the other
+five wait at the browse menu);
 then the six callers start the same download
 one after the other, and while they run a seventh caller, at the door's server
 menu, presses the Help key every second: the response time is from the key to
 the last byte of the help text, and the send offer that follows is declined.
 Each download is checked byte for byte, and the host's peak resident memory
-(VmHWM) over the run is read at its end. Run once per ReadBlock given.
+(VmHWM) over the run is read at its end. The host's CPU time, its own code's
+(user) and the kernel's on its behalf (system), is read from /proc around the
+download alone and the six together, per MiB downloaded: it shows whether the
+host's code or the calls it makes (receives from the server, writes to the
+files) take the time. Run once per ReadBlock given.
 
     /usr/bin/python3 bench/six_callers.py [--blocks 246,65536] [--size-mib N]
 
@@ -19,6 +24,7 @@ Not a test: it prints a table, the ratios and whether each target holds.
 """
 
 import argparse
+import os
 import select
 import statistics
 import sys
@@ -32,6 +38,9 @@ from bench_door import MIB, DoorHost, mib_per_second, served_file  # noqa: E402
 from text_visit import HELP, SEND_OFFER  # noqa: E402
 
 DOWNLOADERS = 6
+# One download alone is short at large blocks, and the machine's first writes
+# of a run are slower than the next ones: alone is the median of three.
+ALONE_RUNS = 3
 HELP_EVERY = 1.0
 HOST_PEAK_MB = 32  # the host's resident memory stays small whatever the block: no file is held whole
 
@@ -53,11 +62,15 @@ def run_block(folder, served, block):
     settings = {"ReadBlock": str(block)} if block != 246 else {}
     with DoorHost(folder, nodes=DOWNLOADERS + 1, **settings) as door:
         callers = [door.caller(f"Bench Caller{n}", served) for n in range(1, DOWNLOADERS + 1)]
-        alone = callers[0].download()
+        before = host_cpu_seconds(door.host.pid)
+        alone = statistics.median(callers[0].download() for _ in range(ALONE_RUNS))
+        cpu_alone = tuple(t / ALONE_RUNS
+                          for t in cpu_spent(before, host_cpu_seconds(door.host.pid)))
         helper = door.caller("Help Caller")
         for caller in callers:
             caller.start_download()
         responses = []
+        before = host_cpu_seconds(door.host.pid)
         next_help = time.monotonic()
         deadline = time.monotonic() + bench_door.TRANSFER_TIMEOUT
         # The seventh caller asks while at least one download runs.
@@ -73,6 +86,7 @@ def run_block(folder, served, block):
                 next_help += HELP_EVERY
             if time.monotonic() > deadline:
                 raise AssertionError("the downloads did not end")
+        cpu_together = cpu_spent(before, host_cpu_seconds(door.host.pid))
         first_start = min(caller.started for caller in callers)
         last_end = max(caller.ended for caller in callers)
         each = [caller.finish_download() for caller in callers]
@@ -84,7 +98,21 @@ def run_block(folder, served, block):
         "each": [mib_per_second(size, s) for s in each],
         "responses": responses,
         "peak_kib": peak_kib,
+        # Milliseconds of the host's CPU per MiB downloaded: (user, system).
+        "cpu_alone": tuple(1000 * t / (size / MIB) for t in cpu_alone),
+        "cpu_together": tuple(1000 * t / (DOWNLOADERS * size / MIB) for t in cpu_together),
     }
+
+
+def host_cpu_seconds(pid):
+    """(user, system) CPU seconds of the process so far, from /proc."""
+    fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
+    ticks = os.sysconf("SC_CLK_TCK")
+    return int(fields[11]) / ticks, int(fields[12]) / ticks
+
+
+def cpu_spent(before, after):
+    return tuple(a - b for a, b in zip(after, before))
 
 
 def peak_resident_kib(pid):
@@ -121,6 +149,13 @@ def main():
               f"{max(r['each']):>9.2f} {len(r['responses']):>6} "
               f"{1000 * statistics.median(responses):>9.1f} {1000 * max(responses):>9.1f} "
               f"{r['peak_kib'] * 1024 / 1e6:>7.1f}")
+    print()
+    print("host CPU in ms per MiB downloaded, its own code (user) and the kernel's calls (system)")
+    print(f"{'ReadBlock':>9} {'alone user':>10} {'alone sys':>9} {'together user':>13} "
+          f"{'together sys':>12}")
+    for block, r in results.items():
+        print(f"{block:>9} {r['cpu_alone'][0]:>10.2f} {r['cpu_alone'][1]:>9.2f} "
+              f"{r['cpu_together'][0]:>13.2f} {r['cpu_together'][1]:>12.2f}")
     print()
     for block, r in results.items():
         together = r["aggregate"] / r["alone"]

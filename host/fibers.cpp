@@ -54,6 +54,15 @@ LONGLONG MicrosecondsSince(const LARGE_INTEGER &start) {
   return (now.QuadPart - start.QuadPart) * 1000000 / frequency.QuadPart;
 }
 
+// The next message, a peer's socket event first: a caller's key or the room to
+// send him more waits on no door's socket event, which may each move a whole
+// ReadBlock. Each socket has one event waiting at most, so the peers' cannot
+// hold the doors' back for longer than a turn.
+bool NextMessage(MSG &message) {
+  return PeekMessageA(&message, NULL, WM_CALLER_EVENT, WM_CALLER_EVENT, PM_REMOVE) ||
+         PeekMessageA(&message, NULL, 0, 0, PM_REMOVE);
+}
+
 // Up to limit messages, and none begun after TURN_TIME_US: the visits run
 // between turns, so a node whose events each take long (a data event copies a
 // whole ReadBlock) delays another node's answer by a turn at most. Returns
@@ -64,7 +73,7 @@ bool DispatchSome(int limit, int *dispatched) {
   LARGE_INTEGER start;
   QueryPerformanceCounter(&start);
   while (count < limit && (count == 0 || MicrosecondsSince(start) < TURN_TIME_US) &&
-         PeekMessageA(&message, NULL, 0, 0, PM_REMOVE)) {
+         NextMessage(message)) {
     if (message.message == WM_QUIT) {
       PostQuitMessage((int)message.wParam);
       *dispatched = count;
