@@ -20,16 +20,6 @@ RUNNER = os.environ.get("PYTEST_XDIST_WORKER")
 if RUNNER:
     wine_prefixes.use_copies(RUNNER)
 
-# The demos share the repository's run/ folder: their tests take turns.
-ONE_AT_A_TIME = {"test_gui_demo.py": "demo", "test_text_demo.py": "demo"}
-
-
-def pytest_collection_modifyitems(items):
-    for item in items:
-        group = ONE_AT_A_TIME.get(item.path.name)
-        if group:
-            item.add_marker(pytest.mark.xdist_group(group))
-
 
 @pytest.fixture(scope="session", autouse=True)
 def runner_wineserver():

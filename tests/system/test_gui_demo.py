@@ -10,6 +10,8 @@ import re
 import subprocess
 from pathlib import Path
 
+import pytest
+
 from ftp_servers import free_port_block
 from gui_client import (CONNECT_BUTTON, FILE_LIST, FOLDER_LIST, SERVER_BOX,  # noqa: F401
                         ControlledTerminal)
@@ -19,6 +21,9 @@ from wine_prefixes import FOLDER as PREFIXES
 from test_text_demo import DEMO, DEMO_START_TIMEOUT, listening, wait_for_demo_output
 from x_screen import HEIGHT, WIDTH, Picture, x_screen  # noqa: F401 (fixture)
 
+# The demos share the repository's run/ folder: where the tests run in several
+# runners at once (./zenko test), these take turns on one of them.
+pytestmark = pytest.mark.xdist_group("demo")
 CALLER = "Gui Tester"
 
 
@@ -106,7 +111,10 @@ def test_the_gui_demo_without_a_display_walks_a_visit_with_pictures(door_build):
         assert done.returncode == 0, output
         assert "an Xvfb of the demo's own" in output
         assert f"Client library   {door_build.client}" in output
-        made = set(transfer.iterdir()) - before
+        # Besides the download, the door's listing capture (LISTn.CMD, which the
+        # next listing overwrites) is there when this is the prefix's first demo.
+        made = {path for path in set(transfer.iterdir()) - before
+                if not re.fullmatch(r"LIST\d+\.CMD", path.name)}
         assert [path.read_bytes() for path in made] == [binary_bytes()]
         # The door sent it on: byte-exact in the caller's downloads, and the
         # closing note says where.
@@ -139,3 +147,7 @@ def test_the_gui_demo_without_a_display_walks_a_visit_with_pictures(door_build):
         for path in made:
             path.unlink(missing_ok=True)
             (downloads / path.name).unlink(missing_ok=True)
+
+# The demos share the repository's run/ folder: where the tests run in several
+# runners at once (./zenko test), these take turns on one of them.
+pytestmark = pytest.mark.xdist_group("demo")

@@ -13,6 +13,8 @@ import subprocess
 import time
 from pathlib import Path
 
+import pytest
+
 from ftp_servers import free_port_block
 from host_harness import LOCALHOST, REPO, TEXT_FOLDER, Caller, parse_log, pick_port
 from make_sample import binary_bytes
@@ -20,6 +22,9 @@ from wine_prefixes import FOLDER as PREFIXES
 from text_visit import (CLEAR_SCREEN, SEND_OFFER, SERVER_MENU, SERVER_TIMEOUT, TRANSFER_TIMEOUT,
                         tmux)  # noqa: F401 (fixture)
 
+# The demos share the repository's run/ folder: where the tests run in several
+# runners at once (./zenko test), these take turns on one of them.
+pytestmark = pytest.mark.xdist_group("demo")
 DEMO = REPO / "demo" / "demo.py"
 RUN = REPO / "run"
 DEMO_START_TIMEOUT = 90.0  # the sample archive is written, then the host starts under Wine
@@ -304,3 +309,7 @@ def test_two_demos_at_once_each_have_their_own_settings(tmp_path):
             demo.wait(timeout=30)
     for output in (first_output, second_output):
         assert "The demo has stopped." in output.read_text()
+
+# The demos share the repository's run/ folder: where the tests run in several
+# runners at once (./zenko test), these take turns on one of them.
+pytestmark = pytest.mark.xdist_group("demo")
