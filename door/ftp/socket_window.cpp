@@ -305,6 +305,9 @@ void OnDataSocket(Session &session, LPARAM lParam) {
     } else {
       OnDataConnected(session);
     }
+  } else if (session.aborted) {
+    // Cancelled since the last event: nothing more is read, so that what is
+    // kept of the file is what the caller was last shown.
   } else if (event == FD_READ) {
     ReceiveData(session);
   } else if (event == FD_CLOSE) {
