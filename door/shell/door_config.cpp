@@ -104,7 +104,7 @@ void ReadDoorConfig() {
   c.showColours = ReadSwitch("ShowColours");
   c.plainErrors = ROOMY_KEYS_BUILT && ReadSwitch("PlainErrors");
   c.longNames = ROOMY_KEYS_BUILT && ReadSwitch("LongNames");
-  c.progress = ROOMY_KEYS_BUILT && ReadSwitch("Progress");
+  c.progress = ReadSwitch("Progress");
   c.resume = ReadSwitch("Resume");
   ReadNumberSetting("KeepPartialDays", KEEP_PARTIAL_DAYS_DEFAULT, KEEP_PARTIAL_DAYS_SMALLEST,
                     KEEP_PARTIAL_DAYS_LARGEST, c.keepPartialDays, c.keepPartialDaysRejected);

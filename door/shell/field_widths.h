@@ -42,9 +42,9 @@ enum { READ_BLOCK_LARGEST = 4194304 };
 
 // The local name of a transfer: 8.3 names in the 16-bit door, whose data
 // segment has no room for more; the 32-bit door's LongNames keeps the remote
-// name's shape, so its field is as wide as the remote name's. The keys LongNames,
-// Progress and PlainErrors are read in the 32-bit door only: the 16-bit door has
-// no room for their fields and texts.
+// name's shape, so its field is as wide as the remote name's. The keys LongNames
+// and PlainErrors are read in the 32-bit door only: the 16-bit door has no room
+// for their fields and texts.
 #if defined(ZENKO_WIN16)
 enum { LOCAL_NAME_WIDTH = 14, ROOMY_KEYS_BUILT = 0 };
 #else

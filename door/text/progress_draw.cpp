@@ -11,8 +11,8 @@ namespace {
 
 const DWORD REDRAW_MS = 250;
 
-// Kept beside each session rather than in it: the 16-bit door's record has no
-// room, and only this file needs them.
+// Kept beside each session rather than in it: only this file needs them, and
+// the 16-bit door's session record has no room to spare.
 struct ProgressMarks {
   TickField started;
   TickField drawnAt;

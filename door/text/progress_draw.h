@@ -1,8 +1,7 @@
 // Progress=1: the counter line of a text-mode Show or download with the size,
 // the percent, the rate and the time left (core/progress_line.h), redrawn in
-// place at most four times a second. Each call returns false when the key is off
-// (always in the 16-bit door, whose data segment has no room for it): the
-// described counter is drawn instead.
+// place at most four times a second. Each call returns false when the key is off:
+// the described counter is drawn instead.
 #pragma once
 #include "shell/session.h"
 

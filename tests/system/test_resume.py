@@ -252,11 +252,10 @@ def test_what_the_server_says_to_a_resume(text_door, name, size_reply, rest_step
     assert len(door.download_records()) == 1
 
 
-def test_ctrl_c_keeps_the_part_unoffered(text_door, door_build):
+def test_ctrl_c_keeps_the_part_unoffered(text_door):
     steps = trickling_download("slow.bin", b"a" * 1000, drips=100)
-    if door_build.name == "win32":  # Progress=1 asks the size after TYPE I and its 200
-        at = steps.index(Expect("TYPE I")) + 2
-        steps[at:at] = [Expect("SIZE slow.bin"), Send(b"213 99999\r\n")]
+    at = steps.index(Expect("TYPE I")) + 2  # Progress=1 asks the size after its 200
+    steps[at:at] = [Expect("SIZE slow.bin"), Send(b"213 99999\r\n")]
     server = ScriptedFtpServer(steps).start()
     try:
         door = text_door(Resume="1", Progress="1")
@@ -273,13 +272,9 @@ def test_ctrl_c_keeps_the_part_unoffered(text_door, door_build):
         assert note_fields(files[NOTE])["Bytes kept"] == str(len(files["slow.bin"]))
         assert files["slow.bin"].startswith(b"a" * 1000)
         # The part kept is what the caller was last shown: no block is read
-        # after the Ctrl-C (the 16-bit door keeps the described counter).
-        if door_build.name == "win32":
-            cancelled = re.findall(r"cancelled at (\d+) bytes", counter)
-            assert [int(n) for n in cancelled] == [len(files["slow.bin"])], counter
-        else:
-            drawn = counter_draws(counter.split("\r\n")[0]) or [1000]
-            assert drawn[-1] == len(files["slow.bin"]), counter
+        # after the Ctrl-C.
+        cancelled = re.findall(r"cancelled at (\d+) bytes", counter)
+        assert [int(n) for n in cancelled] == [len(files["slow.bin"])], counter
         assert door.download_records() == []
         assert not any(text.startswith("transferred:") for text in door.host.log_texts())
         visit.back_to_server_menu()

@@ -139,7 +139,9 @@ def test_the_demo_from_call_to_download(tmux, zenko_ini):
         rows = pane.wait_for("(Y/N)?", timeout=TRANSFER_TIMEOUT)
         local_name = next(re.match(r"Local Name: (\S+) - ", row)[1] for row in rows
                           if row.startswith("Local Name: "))
-        assert local_name == "demo-data.bin"  # the demo turns LongNames on
+        # The demo turns LongNames on; a file an earlier demo left in the
+        # transfer folder makes it unique with digits before the dot.
+        assert re.fullmatch(r"demo-data\d*\.bin", local_name), local_name
         made = [transfer / local_name, received / local_name]
         (received / local_name).unlink(missing_ok=True)  # a file of an earlier run
         pane.type("Y")
