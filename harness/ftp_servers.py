@@ -43,7 +43,6 @@ import pytest
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import make_sample  # noqa: E402
-from runner_ports import runner_share  # noqa: E402
 
 HOST = "127.0.0.1"
 REPO = Path(__file__).resolve().parents[1]
@@ -74,9 +73,8 @@ def _port_is_free(port):
 def free_port_block(count):
     """First port of `count` consecutive ports that are free on 127.0.0.1."""
     rng = random.SystemRandom()
-    low, high = runner_share(PORT_LOW, PORT_HIGH)
     for _ in range(200):
-        first = rng.randrange(low, high - count)
+        first = rng.randrange(PORT_LOW, PORT_HIGH - count)
         if all(_port_is_free(p) for p in range(first, first + count)):
             return first
     raise ServerStartError(f"no {count} consecutive free ports on {HOST}")
