@@ -80,6 +80,17 @@ def free_port_block(count):
     raise ServerStartError(f"no {count} consecutive free ports on {HOST}")
 
 
+def listening_socket_inode(port):
+    """The inode of the socket that listens on HOST:port, from /proc/net/tcp;
+    None when nothing listens there."""
+    local = "0100007F:%04X" % port  # 127.0.0.1 as the kernel writes it
+    for line in Path("/proc/net/tcp").read_text().splitlines()[1:]:
+        fields = line.split()
+        if fields[1] == local and fields[3] == "0A":  # TCP_LISTEN
+            return fields[9]
+    return None
+
+
 def read_reply(sock_file):
     """Reads one FTP reply, multi-line included; returns its lines as text.
 
@@ -284,14 +295,40 @@ class FtpServer:
                     f"{self.kind} exited with status {self.process.returncode} "
                     f"before serving a greeting\n{self.log_text()}")
             try:
-                self.greeting = self._read_greeting()
-                return
+                greeting = self._read_greeting()
             except OSError:
-                if time.monotonic() > deadline:
-                    raise ServerStartError(
-                        f"{self.kind} served no greeting on {HOST}:{self.port} "
-                        f"within {START_TIMEOUT} s\n{self.log_text()}")
-                time.sleep(0.05)
+                greeting = None
+            if greeting is not None:
+                # Another program may have taken the port first and greeted in
+                # its place: the server is up only when the listener is its own.
+                if not self._listener_is_ours():
+                    raise ServerStartError(f"another program listens on {HOST}:{self.port}")
+                self.greeting = greeting
+                return
+            if time.monotonic() > deadline:
+                raise ServerStartError(
+                    f"{self.kind} served no greeting on {HOST}:{self.port} "
+                    f"within {START_TIMEOUT} s\n{self.log_text()}")
+            time.sleep(0.05)
+
+    def _listener_is_ours(self):
+        """Whether a process of the server's own group holds the socket that
+        listens on its port (from /proc)."""
+        inode = listening_socket_inode(self.port)
+        if inode is None:
+            return False
+        target = f"socket:[{inode}]"
+        for entry in Path("/proc").iterdir():
+            if not entry.name.isdigit():
+                continue
+            try:
+                group = int((entry / "stat").read_text().rsplit(")", 1)[1].split()[2])
+                if group == self.process.pid and any(
+                        os.readlink(fd) == target for fd in (entry / "fd").iterdir()):
+                    return True
+            except (OSError, ValueError, IndexError):
+                continue
+        return False
 
     def _read_greeting(self):
         with socket.create_connection((HOST, self.port), timeout=5) as s:

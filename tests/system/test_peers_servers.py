@@ -12,6 +12,7 @@ import threading
 
 import pytest
 
+import ftp_servers
 from ftp_servers import (  # noqa: F401  (fixtures)
     REPO, SERVER_KINDS, ServerStartError, make_tree, read_reply, start_server,
     ftp_server, ftp_tree, ftp_tree_files, served_folder, start_ftp_server,
@@ -219,6 +220,43 @@ def test_a_server_that_cannot_start_fails_with_its_log(kind, options, ftp_tree, 
     message = str(failure.value)
     assert "exited with status" in message
     assert options["extra"][0].split()[0].split("=")[0] in message
+
+
+@pytest.mark.parametrize("kind", SERVER_KINDS)
+def test_a_port_another_program_took_is_not_taken_for_the_server(kind, ftp_tree, tmp_path,
+                                                                   monkeypatch):
+    # Another program takes the picked port between the check and the server's
+    # bind, and greets there: the start goes on to other ports, and the server
+    # that comes up is the one started.
+    other = socket.socket()
+    other.bind(("127.0.0.1", 0))
+    other.listen()
+    taken = other.getsockname()[1]
+
+    def greet():
+        while True:
+            try:
+                connection, _ = other.accept()
+            except OSError:
+                return
+            connection.sendall(b"220 Another program.\r\n")
+            connection.close()
+
+    threading.Thread(target=greet, daemon=True).start()
+    blocks = iter([taken])
+    real_block = ftp_servers.free_port_block
+    monkeypatch.setattr(ftp_servers, "free_port_block",
+                        lambda count: next(blocks, None) or real_block(count))
+    try:
+        server = start_server(kind, ftp_tree, workdir=tmp_path / "work")
+        try:
+            assert server.port != taken
+            assert server.greeting != ["220 Another program."]
+            login(server).close()
+        finally:
+            server.stop()
+    finally:
+        other.close()
 
 
 @pytest.mark.parametrize("kind", SERVER_KINDS)
