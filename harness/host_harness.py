@@ -40,6 +40,7 @@ REPO = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(REPO / "caller"))
 from telnet_stream import (BINARY, DO, DONT, ECHO, IAC, NAWS, SB, SE, SGA,  # noqa: E402,F401
                            WILL, WONT, TelnetReader)
+from runner_ports import runner_share  # noqa: E402
 BIN = REPO / "build" / "win32" / "bin"
 WIN16_BIN = REPO / "build" / "win16"
 HOST_EXE = BIN / "zenko-host.exe"
@@ -183,8 +184,9 @@ def port_is_free(port):
 
 
 def pick_port():
+    low, high = runner_share(PORT_LOW, PORT_HIGH + 1)
     for _ in range(200):
-        port = random.randint(PORT_LOW, PORT_HIGH)
+        port = random.randint(low, high - 1)
         if port_is_free(port):
             return port
     raise RuntimeError("no free telnet port found")
