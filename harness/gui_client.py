@@ -10,10 +10,11 @@ own machine (a Wine prefix of its own), driven through its control channel.
 
 The caller's prefix is wineprefix-caller (null graphics driver: dialogs and
 controls work with no display) or wineprefix-caller-x11 (drawn on $DISPLAY, for
-Xvfb), in build/ or in a test runner's own folder (wine_prefixes.FOLDER). Each terminal gets a home folder of its own on the
-caller's C: drive: the client runs in HOME\\client, the server list from the
-door and POWRACC.INI lie in HOME. The control channel answers one JSON line
-per request line (terminal/README.md lists them).
+Xvfb), in build/ or in a test runner's own folder (wine_prefixes.FOLDER). Each
+terminal gets a home folder of its own on the caller's C: drive: the client
+runs in HOME\\client, the server list from the door and POWRACC.INI lie in
+HOME. The control channel answers one JSON line per request line
+(terminal/README.md lists them).
 """
 
 import json

@@ -25,6 +25,7 @@ from text_visit import (CLEAR_SCREEN, SEND_OFFER, SERVER_MENU, SERVER_TIMEOUT, T
 # The demos share the repository's run/ folder: where the tests run in several
 # runners at once (./zenko test), these take turns on one of them.
 pytestmark = pytest.mark.xdist_group("demo")
+
 DEMO = REPO / "demo" / "demo.py"
 RUN = REPO / "run"
 DEMO_START_TIMEOUT = 90.0  # the sample archive is written, then the host starts under Wine
